@@ -1,0 +1,15 @@
+#pragma once
+#include <cstdint>
+
+namespace caloria {
+
+struct SimulationState;
+
+// Maps v linearly from [a, b] onto [lo, hi], truncated toward zero.
+int32_t scaleToPixels(int32_t lo, int32_t hi, double a, double b, double v);
+
+// One line per ball: pixel x, pixel y, radius, red, green, blue. Returns false
+// when the file could not be written.
+bool writeFrameLog(const SimulationState& state, const char* path);
+
+}  // namespace caloria

@@ -1,0 +1,60 @@
+#include "sim/contact.h"
+
+#include "sim/state.h"
+
+namespace caloria {
+
+namespace {
+
+double pushFactor(double d2, double s2) {
+    // Thresholds formed from s2 exactly as written; every test strict.
+    if (d2 < 0.0625 * s2) return 1.85;
+    if (d2 < s2 / 9.0) return 1.65;
+    if (d2 < 0.25 * s2) return 1.2;
+    if (d2 < s2 / 2.25) return 1.1;
+    if (d2 < s2 / 1.21) return 1.05;
+    return 1.01;
+}
+
+}  // namespace
+
+void collide(const SimulationState& state, Ball& a, Ball& b) {
+    const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
+    const double dx = ax - bx;
+    const double dy = ay - by;
+    const double d2 = dx * dx + dy * dy;
+    const double s = a.radius + b.radius;
+    const double s2 = s * s;
+    if (s2 < d2) {
+        return;
+    }
+    // Every right-hand side below uses the values from before the first write;
+    // the write order only matters when a and b are the same ball.
+    const double ta = a.temperature, tb = b.temperature;
+    const double f = 1.0 - state.conduction.get();
+    const double ma = a.mass, mb = b.mass;
+    const double avx = a.vx, avy = a.vy, bvx = b.vx, bvy = b.vy;
+
+    b.temperature = (ta - tb) * f + tb;
+    a.temperature = (tb - ta) * f + ta;
+
+    const double m = ma + mb;
+    // Masses only an edited state file can bring may sum to 0 or less: the
+    // exchange would divide by that, so such a pair keeps its velocities.
+    if (!(m <= 0.0)) {
+        a.vx = ((ma - mb) * avx) / m + ((mb + mb) * bvx) / m;
+        a.vy = ((ma - mb) * avy) / m + ((mb + mb) * bvy) / m;
+        b.vx = ((mb - ma) * bvx) / m + ((ma + ma) * avx) / m;
+        b.vy = ((mb - ma) * bvy) / m + ((ma + ma) * avy) / m;
+    }
+
+    if (s2 > d2) {
+        const double v = pushFactor(d2, s2);
+        a.x = dx * v + bx;
+        a.y = dy * v + by;
+        b.x = (bx - ax) * v + ax;
+        b.y = (by - ay) * v + ay;
+    }
+}
+
+}  // namespace caloria

@@ -1,0 +1,24 @@
+#pragma once
+#include <cstdint>
+
+namespace caloria {
+
+struct SimulationState;
+class SimulationHost;
+
+// Seeds the random source, runs the start-up dialogs through the host, builds
+// the population unless a saved run was loaded, and prints the start time.
+void runStartup(SimulationState& state, SimulationHost& host, uint32_t seed);
+
+// The seed the program uses: the low 32 bits of the calendar time in seconds.
+uint32_t seedFromClock();
+
+// Exactly one step: bins, the sweep, the repaint and save requests, the
+// periodic outputs, the air temperature and the frame counter. With draw
+// false no drawing call is made (physics-only timing).
+void runStep(SimulationState& state, SimulationHost& host, bool draw = true);
+
+// The worker thread's body: start-up, then steps for ever.
+[[noreturn]] void simulationThread(SimulationState& state, SimulationHost& host);
+
+}  // namespace caloria

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace caloria {
+
+struct Ball;
+struct SimulationState;
+class SimulationHost;
+
+// One motion step: erase, integrate with gravity and buoyancy, keep inside the
+// room, draw again.
+void moveBall(const SimulationState& state, SimulationHost* host, Ball& ball);
+void reflectWalls(const SimulationState& state, Ball& ball);
+
+}  // namespace caloria

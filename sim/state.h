@@ -1,0 +1,154 @@
+#pragma once
+// The one record of the run: settings, coefficients, request flags, counters,
+// the bin grid and the ball store.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sim/relaxed.h"
+
+namespace caloria {
+
+struct Ball {
+    Ball* prev = nullptr;
+    Ball* next = nullptr;
+    Ball* binNext = nullptr;
+    double mass = 0.0;
+    double radius = 0.0;
+    double x = 0.0;
+    double y = 0.0;
+    double vx = 0.0;
+    double vy = 0.0;
+    double temperature = 0.0;
+    uint32_t color = 0;
+};
+
+struct BallList {
+    Ball* first = nullptr;
+    Ball* last = nullptr;
+    int32_t count = 0;
+};
+
+void appendBall(BallList& list, Ball* ball);
+
+enum class PopulationType { Fixed, Mixed, Random, Saved };
+
+constexpr int binGridColumns = 120;
+constexpr int binGridRows = 60;
+
+struct BinGrid {
+    Ball* heads[binGridColumns * binGridRows] = {};
+};
+
+// Heads of one column lie together, with a stride of 60 whatever the rows in use.
+constexpr int binIndex(int column, int row) { return column * binGridRows + row; }
+
+// Balls live in blocks that are never moved or freed while the run lasts, so a
+// walk in creation order runs through memory in order and pointers stay valid.
+class BallArena {
+public:
+    BallArena() = default;
+    BallArena(const BallArena&) = delete;
+    BallArena& operator=(const BallArena&) = delete;
+    Ball* allocate();
+
+private:
+    static constexpr size_t blockSize = 4096;
+    std::vector<std::unique_ptr<Ball[]>> blocks_;
+    size_t usedInLast_ = blockSize;
+};
+
+// 15-bit linear congruential generator with the constants of the classic C
+// runtime rand, so a given seed gives the sequence users know from it.
+struct RandomSource {
+    uint32_t state = 1;
+};
+
+// The output folder is the one shared text; a name is always composed from one
+// whole folder under its lock. There is no length limit short of a path.
+class LogFolder {
+public:
+    explicit LogFolder(std::string initial) : text_(std::move(initial)) {}
+    void set(const std::string& text);
+    std::string get() const;
+    // Composes "<folder><prefix><number><extension>" into buffer without
+    // allocating; returns false when it would not fit.
+    bool compose(char* buffer, size_t capacity, const char* prefix, int number,
+                 const char* extension) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::string text_;
+};
+
+constexpr size_t outputFileNameCapacity = 4096 + 32;
+constexpr const char* outputNamePrefix = "Screen#";
+constexpr const char* frameLogExtension = ".dat";
+constexpr const char* snapshotExtension = ".dat";
+constexpr const char* defaultStateFileName = "State.dat";
+
+struct SimulationState {
+    // Room geometry.
+    const double halfWidth = 600.0;
+    const double halfHeight = 300.0;
+
+    // Physical coefficients. The window thread changes the shared ones at any time.
+    Relaxed<double> conduction{0.99013};
+    Relaxed<double> ambientExchange{0.99999};
+    Relaxed<double> addedHeat{1.275};
+    Relaxed<double> timeStep{0.16};
+    const double gravity = 9.80665;
+    Relaxed<double> buoyancyFactor{1.5};
+    double ambientTemperature = 10.0;
+
+    // Population settings.
+    PopulationType populationType = PopulationType::Fixed;
+    int32_t ballCount = 0;
+    double ballRadius = 0.0;
+    int32_t smallCount = 0;
+    int32_t mediumCount = 0;
+    int32_t largeCount = 0;
+    double smallRadius = 0.0;
+    double mediumRadius = 0.0;
+    double largeRadius = 0.0;
+
+    // Neighbourhood binning.
+    int32_t binSize = 0;
+    int32_t binRows = 0;
+    BinGrid bins;
+
+    // Requests, output and counters.
+    Relaxed<uint8_t> repaintRequest{1};  // 0 while a full repaint is pending
+    Relaxed<uint8_t> saveRequested{0};
+    Relaxed<uint8_t> smallFlag{0};
+    Relaxed<uint8_t> screenFlag{0};
+    LogFolder logFolder{"garbage/"};
+    char outputFileName[outputFileNameCapacity] = {};
+    int32_t frameCounter = 0;
+    int32_t fileSequence = 0;
+
+    // Where the state is saved and restored; the program's default is State.dat
+    // in the working directory.
+    std::string stateFileName = defaultStateFileName;
+
+    // The worker holds this while it writes a file, so that ending the program
+    // can wait for the file to be whole.
+    std::mutex fileWriteLock;
+    // An output kind that failed is reported once until it succeeds again.
+    bool frameLogFailing = false;
+    bool snapshotFailing = false;
+    // The reference contact search instead of the fast one.
+    bool plainContactSearch = false;
+
+    // Ball store.
+    BallList balls;
+    BallArena arena;
+    RandomSource random;
+};
+
+// A new ball with every field zero, owned by the state's arena.
+Ball* newBall(SimulationState& state);
+
+}  // namespace caloria

@@ -1,0 +1,16 @@
+#pragma once
+#include <cstdint>
+
+namespace caloria {
+
+struct Ball;
+struct SimulationState;
+
+// Density of air in kg/m^3 at temperature t (degrees Celsius).
+double airDensity(double temperature);
+double ballMass(double radius, double temperature);
+// Blue at 10 degrees to red at 40, changing at whole degrees; 0x00BBGGRR.
+uint32_t temperatureColor(double temperature);
+void updateThermal(const SimulationState& state, Ball& ball);
+
+}  // namespace caloria

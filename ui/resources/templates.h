@@ -1,0 +1,88 @@
+#pragma once
+// Dialog templates, the menu and the accelerator table of the program, as data.
+// Coordinates are dialog units; the Qt views convert them from the dialog font.
+#include <cstdint>
+#include <vector>
+
+namespace caloria {
+
+enum class ControlClass { Button, Static, Edit, ComboBox };
+
+// Style bits of a control.
+enum ControlStyle : uint32_t {
+    StylePushButton = 1u << 0,
+    StyleDefaultPushButton = 1u << 1,
+    StyleAutoRadioButton = 1u << 2,
+    StyleAutoCheckBox = 1u << 3,
+    StyleSunkenEdge = 1u << 4,   // label with a sunken edge
+    StyleCentered = 1u << 5,     // centred text
+    StyleBorder = 1u << 6,       // bordered edit field
+    StyleAutoHScroll = 1u << 7,  // edit field scrolls horizontally
+    StyleDropDown = 1u << 8,     // combo box: drop-down list with an edit field
+    StyleTabStop = 1u << 9,      // takes part in tab navigation
+    StyleGroup = 1u << 10,       // first control of a group (radio buttons)
+};
+
+constexpr int staticId = -1;  // a static control that no code addresses
+
+struct ControlTemplate {
+    int id;
+    ControlClass controlClass;
+    const char* text;
+    int x, y, width, height;
+    uint32_t style;
+};
+
+struct DialogTemplate {
+    int resourceId;
+    const char* caption;
+    int x, y, width, height;
+    const char* fontName;
+    int pointSize;
+    int weight;
+    std::vector<ControlTemplate> controls;
+};
+
+// Template ids.
+constexpr int aboutTemplateId = 118;
+constexpr int settingsHelpTemplateId = 120;
+constexpr int fixedSizeTemplateId = 121;
+constexpr int randomSizeTemplateId = 122;
+constexpr int mixedSizeTemplateId = 123;
+constexpr int parametersTemplateId = 124;
+constexpr int populationChoiceTemplateId = 125;
+constexpr int loggingTemplateId = 126;
+
+// The template of the given id; null for an unknown id.
+const DialogTemplate* findDialogTemplate(int resourceId);
+
+// Menu 103.
+struct MenuItemTemplate {
+    const char* text;  // null for a separator
+    int command;       // 0 for a separator
+    bool grayed;
+    bool checked;
+};
+struct MenuTemplate {
+    const char* title;
+    std::vector<MenuItemTemplate> items;
+};
+const std::vector<MenuTemplate>& mainMenuTemplate();
+
+// Accelerator table 104: Alt + key.
+struct AcceleratorTemplate {
+    char key;  // upper-case letter
+    int command;
+};
+const std::vector<AcceleratorTemplate>& acceleratorTemplate();
+
+// Menu and accelerator commands.
+constexpr int commandExit = 4001;
+constexpr int commandAbout = 4002;
+constexpr int commandRun = 4003;
+constexpr int commandPause = 4004;
+constexpr int commandSettings = 4007;
+constexpr int commandHelp = 4008;
+constexpr int commandSave = 4010;
+
+}  // namespace caloria
