@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "io/frame_log.h"
+#include "sim/state.h"
+
+namespace caloria {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ScaleToPixels, TruncatesTowardZero) {
+    struct Case {
+        double v;
+        int32_t expected;
+    };
+    const Case cases[] = {{-600.0, 0}, {0.0, 600}, {599.5, 1199}, {-600.5, 0}, {-601.5, -1}, {600.0, 1200}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(scaleToPixels(0, 1200, -600.0, 600.0, c.v), c.expected) << c.v;
+    }
+    EXPECT_EQ(scaleToPixels(0, 600, -300.0, 300.0, -300.0), 0);
+}
+
+TEST(FrameLog, LinesAndWidths) {
+    auto state = std::make_unique<SimulationState>();
+    auto add = [&](double x, double y, double r, uint32_t color) {
+        Ball* b = newBall(*state);
+        b->x = x;
+        b->y = y;
+        b->radius = r;
+        b->color = color;
+        appendBall(state->balls, b);
+    };
+    add(-600.0, -300.0, 5.0, 0x000080FFu);
+    add(0.0, 0.0, 12.5, 0x00FF0000u);
+    add(-601.5, 299.9, 100.0, 0);
+    add(-1700.0, 0.0, 1.0, 0);
+    const fs::path path = fs::temp_directory_path() / "caloria-frame-log-test" / "nested" / "Screen#3.dat";
+    fs::remove_all(path.parent_path().parent_path());
+    ASSERT_TRUE(writeFrameLog(*state, path.string().c_str()));
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(),
+              "   0    0   5.0 255 128   0\n"
+              " 600  300  12.5   0   0 255\n"
+              "  -1  599 100.0   0   0   0\n"
+              "-1100  300   1.0   0   0   0\n");
+    fs::remove_all(path.parent_path().parent_path());
+}
+
+TEST(FrameLog, EmptyRoomGivesEmptyFile) {
+    auto state = std::make_unique<SimulationState>();
+    const fs::path path = fs::temp_directory_path() / "caloria-empty-log.dat";
+    ASSERT_TRUE(writeFrameLog(*state, path.string().c_str()));
+    EXPECT_EQ(fs::file_size(path), 0u);
+    fs::remove(path);
+}
+
+}  // namespace
+}  // namespace caloria

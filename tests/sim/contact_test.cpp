@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "sim/contact.h"
+#include "sim/state.h"
+#include "sim/thermal.h"
+
+namespace caloria {
+namespace {
+
+Ball makeBall(double x, double y, double r, double t = 20.0) {
+    Ball b;
+    b.x = x;
+    b.y = y;
+    b.radius = r;
+    b.temperature = t;
+    b.mass = ballMass(r, t);
+    return b;
+}
+
+struct PushCase {
+    double distance;
+    double factor;
+};
+
+TEST(Collide, PushApartTable) {
+    // Radius sum 10; the first threshold that holds picks the factor.
+    const PushCase cases[] = {{2.0, 1.85}, {3.0, 1.65}, {4.0, 1.2}, {6.0, 1.1}, {8.5, 1.05}, {9.5, 1.01}};
+    auto state = std::make_unique<SimulationState>();
+    for (const PushCase& c : cases) {
+        Ball a = makeBall(c.distance, 0.0, 5.0);
+        Ball b = makeBall(0.0, 0.0, 5.0);
+        collide(*state, a, b);
+        EXPECT_EQ(a.x, c.distance * c.factor + 0.0) << c.distance;
+        EXPECT_EQ(b.x, (0.0 - c.distance) * c.factor + c.distance) << c.distance;
+        EXPECT_EQ(a.y, 0.0);
+    }
+}
+
+TEST(Collide, TouchingExchangesWithoutPush) {
+    auto state = std::make_unique<SimulationState>();
+    Ball a = makeBall(10.0, 0.0, 5.0, 30.0);
+    Ball b = makeBall(0.0, 0.0, 5.0, 20.0);
+    a.vx = 3.0;
+    b.vx = -1.0;
+    b.vy = 2.0;
+    const double f = 1.0 - 0.99013;
+    const double ta = a.temperature, tb = b.temperature;
+    const double ma = a.mass, mb = b.mass, m = ma + mb;
+    collide(*state, a, b);
+    EXPECT_EQ(a.x, 10.0);
+    EXPECT_EQ(b.x, 0.0);
+    EXPECT_EQ(b.temperature, (ta - tb) * f + tb);
+    EXPECT_EQ(a.temperature, (tb - ta) * f + ta);
+    // Each quotient is formed on its own, then the two are added.
+    EXPECT_EQ(a.vx, ((ma - mb) * 3.0) / m + ((mb + mb) * -1.0) / m);
+    EXPECT_EQ(b.vx, ((mb - ma) * -1.0) / m + ((ma + ma) * 3.0) / m);
+    EXPECT_EQ(a.vy, ((mb + mb) * 2.0) / m + ((ma - mb) * 0.0) / m);
+    EXPECT_EQ(b.vy, ((mb - ma) * 2.0) / m);
+}
+
+TEST(Collide, EqualMassesSwapPerAxis) {
+    auto state = std::make_unique<SimulationState>();
+    Ball a = makeBall(3.0, 4.0, 5.0);
+    Ball b = makeBall(0.0, 0.0, 5.0);
+    a.vx = 3.0;
+    a.vy = 0.0;
+    b.vx = -1.0;
+    b.vy = 2.0;
+    collide(*state, a, b);
+    EXPECT_DOUBLE_EQ(a.vx, -1.0);
+    EXPECT_DOUBLE_EQ(a.vy, 2.0);
+    EXPECT_DOUBLE_EQ(b.vx, 3.0);
+    EXPECT_DOUBLE_EQ(b.vy, 0.0);
+}
+
+TEST(Collide, ApartChangesNothing) {
+    auto state = std::make_unique<SimulationState>();
+    Ball a = makeBall(10.0001, 0.0, 5.0, 30.0);
+    Ball b = makeBall(0.0, 0.0, 5.0, 20.0);
+    a.vx = 1.0;
+    const Ball a0 = a, b0 = b;
+    collide(*state, a, b);
+    EXPECT_EQ(std::memcmp(&a, &a0, sizeof a), 0);
+    EXPECT_EQ(std::memcmp(&b, &b0, sizeof b), 0);
+}
+
+TEST(Collide, SelfContactKeepsPlaceAndTemperature) {
+    auto state = std::make_unique<SimulationState>();
+    Ball a = makeBall(12.5, -7.25, 3.0, 27.0);
+    a.vx = 0.1;
+    a.vy = -1.7;
+    const double m = a.mass;
+    collide(*state, a, a);
+    EXPECT_EQ(a.x, 12.5);
+    EXPECT_EQ(a.y, -7.25);
+    EXPECT_EQ(a.temperature, 27.0);
+    // The last write wins: b's formula with the old values.
+    EXPECT_EQ(a.vx, ((m - m) * 0.1) / (m + m) + ((m + m) * 0.1) / (m + m));
+    EXPECT_EQ(a.vy, ((m - m) * -1.7) / (m + m) + ((m + m) * -1.7) / (m + m));
+}
+
+TEST(Collide, MassesSummingToZeroKeepVelocities) {
+    auto state = std::make_unique<SimulationState>();
+    Ball a = makeBall(4.0, 0.0, 5.0, 30.0);
+    Ball b = makeBall(0.0, 0.0, 5.0, 20.0);
+    a.mass = 1.0;
+    b.mass = -1.0;
+    a.vx = 2.0;
+    b.vx = -2.0;
+    collide(*state, a, b);
+    EXPECT_EQ(a.vx, 2.0);
+    EXPECT_EQ(b.vx, -2.0);
+    EXPECT_NE(a.temperature, 30.0);  // heat still flows
+    EXPECT_GT(a.x, 4.0);             // and the pair is still pushed apart
+}
+
+TEST(Collide, ConductionOneKeepsTemperatures) {
+    auto state = std::make_unique<SimulationState>();
+    state->conduction = 1.0;
+    Ball a = makeBall(1.0, 0.0, 5.0, 30.0);
+    Ball b = makeBall(0.0, 0.0, 5.0, 20.0);
+    collide(*state, a, b);
+    EXPECT_EQ(a.temperature, 30.0);
+    EXPECT_EQ(b.temperature, 20.0);
+}
+
+}  // namespace
+}  // namespace caloria
