@@ -21,7 +21,7 @@ uint32_t seedFromClock() {
     return static_cast<uint32_t>(static_cast<uint64_t>(now) & 0xFFFFFFFFu);
 }
 
-void runStartup(SimulationState& state, SimulationHost& host, uint32_t seed) {
+void runStartup(SimulationState& state, SimulationHost& host, uint32_t seed, std::FILE* console) {
     seedRandom(state, seed);
     const std::time_t startTime = std::time(nullptr);
     host.runStartupDialog(StartupDialog::Logging);
@@ -37,9 +37,11 @@ void runStartup(SimulationState& state, SimulationHost& host, uint32_t seed) {
         buildPopulation(state);
     }
     // The time printed is when the thread started, before the dialogs.
-    const std::tm* local = std::localtime(&startTime);
-    std::printf("\nCurrent local date and time: %s", local != nullptr ? std::asctime(local) : "unknown\n");
-    std::fflush(stdout);
+    if (console != nullptr) {
+        const std::tm* local = std::localtime(&startTime);
+        std::fprintf(console, "\nCurrent local date and time: %s", local != nullptr ? std::asctime(local) : "unknown\n");
+        std::fflush(console);
+    }
 }
 
 namespace {

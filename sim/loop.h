@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 namespace caloria {
 
@@ -7,8 +8,9 @@ struct SimulationState;
 class SimulationHost;
 
 // Seeds the random source, runs the start-up dialogs through the host, builds
-// the population unless a saved run was loaded, and prints the start time.
-void runStartup(SimulationState& state, SimulationHost& host, uint32_t seed);
+// the population unless a saved run was loaded, and prints the start time to
+// console (nothing when it is null).
+void runStartup(SimulationState& state, SimulationHost& host, uint32_t seed, std::FILE* console = stdout);
 
 // The seed the program uses: the low 32 bits of the calendar time in seconds.
 uint32_t seedFromClock();

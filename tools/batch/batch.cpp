@@ -1,1 +1,313 @@
+#include "tools/batch/batch.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "io/state_file.h"
+#include "sim/host.h"
+#include "sim/loop.h"
+#include "sim/state.h"
+#include "ui/dialogs/logic/dialogs.h"
+#include "ui/render/surface_host.h"
+
+namespace caloria {
+
+const char* batchUsage() {
+    return "usage: caloria-batch (--load FILE | --population fixed|mixed|random [--preset N] [--count N]\n"
+           "                      [--radius R] [--seed S])\n"
+           "                     --steps K [--save FILE] [--output DIR] [--frame-logs] [--snapshots]\n"
+           "                     [--no-draw] [--quiet] [--plain-search]\n";
+}
+
+namespace {
+
+bool parseLong(const char* text, long long low, long long high, long long& value) {
+    if (text == nullptr || *text == '\0') return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text, &end, 10);
+    if (errno != 0 || *end != '\0' || v < low || v > high) return false;
+    value = v;
+    return true;
+}
+
+bool parseDouble(const char* text, double& value) {
+    if (text == nullptr || *text == '\0') return false;
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (*end != '\0') return false;
+    value = v;
+    return true;
+}
+
+// The dialogs' controls, kept in memory: the batch confirms each start-up
+// dialog through the same logic the desktop program shows.
+class MemoryView : public DialogView {
+public:
+    void setItemText(int id, const std::string& text) override { texts_[id] = text; }
+    std::string itemText(int id) const override {
+        auto it = texts_.find(id);
+        return it == texts_.end() ? std::string() : it->second;
+    }
+    void setChecked(int id, bool checked) override { checks_[id] = checked; }
+    bool isChecked(int id) const override {
+        auto it = checks_.find(id);
+        return it != checks_.end() && it->second;
+    }
+    void addListEntry(int id, const std::string& text) override { lists_[id].push_back(text); }
+    void setListSelection(int id, int index) override { selections_[id] = index; }
+    int listSelection(int id) const override {
+        auto it = selections_.find(id);
+        return it == selections_.end() ? -1 : it->second;
+    }
+    void endDialog(int result) override { result_ = result; }
+    int listSize(int id) const {
+        auto it = lists_.find(id);
+        return it == lists_.end() ? 0 : static_cast<int>(it->second.size());
+    }
+    bool ended() const { return result_.has_value(); }
+
+private:
+    std::map<int, std::string> texts_;
+    std::map<int, bool> checks_;
+    std::map<int, std::vector<std::string>> lists_;
+    std::map<int, int> selections_;
+    std::optional<int> result_;
+};
+
+class QuietConsole : public Console {
+public:
+    void print(const std::string&) override {}
+};
+
+class BatchServices : public DialogServices {
+public:
+    void chooseLogFolder() override {}
+    std::string lastChosenPath() const override { return {}; }
+    void showMessage(const std::string&, const std::string& text) override { message = text; }
+    std::string message;
+};
+
+class BatchHost : public SurfaceHost {
+public:
+    BatchHost(SimulationState& state, const BatchOptions& options, Console& console)
+        : SurfaceHost(state), state_(state), options_(options), console_(console) {}
+
+    void runStartupDialog(StartupDialog dialog) override {
+        auto logic = makeDialogLogic(startupDialogTemplateId(dialog), state_, console_, services_);
+        MemoryView view;
+        logic->initialise(view);
+        switch (dialog) {
+            case StartupDialog::Logging:
+                if (!options_.outputFolder.empty()) state_.logFolder.set(options_.outputFolder);
+                if (options_.snapshots) {
+                    view.setChecked(idAutoLogging, true);
+                    logic->command(view, idAutoLogging, notifyClicked);
+                }
+                break;
+            case StartupDialog::PopulationChoice:
+                if (!options_.loadFile.empty()) {
+                    state_.stateFileName = options_.loadFile;
+                    logic->command(view, idSavedState, notifyClicked);
+                    if (state_.populationType != PopulationType::Saved) loadFailed = true;
+                } else {
+                    const int id = options_.population == "mixed"    ? idMixedSizes
+                                   : options_.population == "random" ? idRandomSizes
+                                                                     : idFixedSize;
+                    logic->command(view, id, notifyClicked);
+                }
+                break;
+            case StartupDialog::FixedSize:
+                if (options_.preset) {
+                    view.setListSelection(idPresetList, *options_.preset);
+                    logic->command(view, idPresetList, notifySelectionChanged);
+                }
+                if (options_.count) view.setItemText(idBallCount, std::to_string(*options_.count));
+                if (options_.radius) state_.ballRadius = *options_.radius;
+                break;
+            case StartupDialog::RandomSize:
+                if (options_.count) view.setItemText(idBallCount, std::to_string(*options_.count));
+                if (options_.radius) state_.ballRadius = *options_.radius;
+                break;
+            case StartupDialog::MixedSize:
+            case StartupDialog::Parameters:
+                break;
+        }
+        if (!loadFailed) logic->command(view, idOk, notifyClicked);
+    }
+
+    bool loadFailed = false;
+
+private:
+    SimulationState& state_;
+    const BatchOptions& options_;
+    Console& console_;
+    BatchServices services_;
+};
+
+}  // namespace
+
+bool parseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        auto needValue = [&]() {
+            if (value == nullptr) {
+                error = arg + " needs a value";
+                return false;
+            }
+            ++i;
+            return true;
+        };
+        long long n = 0;
+        double d = 0.0;
+        if (arg == "--load") {
+            if (!needValue()) return false;
+            o.loadFile = value;
+        } else if (arg == "--population") {
+            if (!needValue()) return false;
+            o.population = value;
+            if (o.population != "fixed" && o.population != "mixed" && o.population != "random") {
+                error = "--population takes fixed, mixed or random";
+                return false;
+            }
+        } else if (arg == "--preset") {
+            if (!needValue()) return false;
+            if (!parseLong(value, 0, 16, n)) {
+                error = "--preset takes a row number from 0 to 16";
+                return false;
+            }
+            o.preset = static_cast<int>(n);
+        } else if (arg == "--count") {
+            if (!needValue()) return false;
+            if (!parseLong(value, INT32_MIN, INT32_MAX, n)) {
+                error = "--count takes a whole number";
+                return false;
+            }
+            o.count = static_cast<int32_t>(n);
+        } else if (arg == "--radius") {
+            if (!needValue()) return false;
+            if (!parseDouble(value, d) || !(d > 0.0) || d > 1e6) {
+                error = "--radius takes a positive number";
+                return false;
+            }
+            o.radius = d;
+        } else if (arg == "--seed") {
+            if (!needValue()) return false;
+            if (!parseLong(value, 0, UINT32_MAX, n)) {
+                error = "--seed takes a whole number from 0 to 4294967295";
+                return false;
+            }
+            o.seed = static_cast<uint32_t>(n);
+        } else if (arg == "--steps") {
+            if (!needValue()) return false;
+            if (!parseLong(value, 0, (1LL << 62), n)) {
+                error = "--steps takes a whole number of 0 or more";
+                return false;
+            }
+            o.steps = n;
+        } else if (arg == "--save") {
+            if (!needValue()) return false;
+            o.saveFile = value;
+        } else if (arg == "--output") {
+            if (!needValue()) return false;
+            o.outputFolder = value;
+            if (o.outputFolder.empty()) {
+                error = "--output needs a folder";
+                return false;
+            }
+        } else if (arg == "--frame-logs") {
+            o.frameLogs = true;
+        } else if (arg == "--snapshots") {
+            o.snapshots = true;
+        } else if (arg == "--no-draw") {
+            o.noDraw = true;
+        } else if (arg == "--quiet") {
+            o.quiet = true;
+        } else if (arg == "--plain-search") {
+            o.plainSearch = true;
+        } else {
+            error = "unknown argument " + arg;
+            return false;
+        }
+    }
+    if (o.loadFile.empty() == o.population.empty()) {
+        error = "give either --load FILE or --population TYPE";
+        return false;
+    }
+    if (!o.loadFile.empty() && (o.preset || o.count || o.radius)) {
+        error = "--preset, --count and --radius go with --population";
+        return false;
+    }
+    if (o.preset && o.population != "fixed") {
+        error = "--preset goes with --population fixed";
+        return false;
+    }
+    if ((o.count || o.radius) && o.population == "mixed") {
+        error = "--count and --radius go with --population fixed or random";
+        return false;
+    }
+    if (o.steps < 0) {
+        error = "--steps K is required";
+        return false;
+    }
+    return true;
+}
+
+int runBatch(const BatchOptions& given) {
+    BatchOptions options = given;
+    auto state = std::make_unique<SimulationState>();
+    state->plainContactSearch = options.plainSearch;
+    if (!options.outputFolder.empty()) {
+        std::string folder = options.outputFolder;
+        const char last = folder.back();
+        if (last != '/' && last != std::filesystem::path::preferred_separator) folder += '/';
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (error) {
+            std::fprintf(stderr, "caloria-batch: cannot create output folder %s: %s\n", folder.c_str(),
+                         error.message().c_str());
+            return 1;
+        }
+        options.outputFolder = folder;
+    }
+
+    QuietConsole quiet;
+    Console& console = options.quiet ? static_cast<Console&>(quiet) : standardConsole();
+    BatchHost host(*state, options, console);
+    runStartup(*state, host, options.seed ? *options.seed : seedFromClock(), options.quiet ? nullptr : stdout);
+    if (host.loadFailed) {
+        // loadState has already said which file and what was wrong.
+        return 1;
+    }
+    state->smallFlag = options.frameLogs ? 1 : 0;
+    state->screenFlag = options.snapshots ? 1 : 0;
+    if (!options.saveFile.empty()) state->stateFileName = options.saveFile;
+
+    int exitCode = 0;
+    if (!options.saveFile.empty() && options.steps == 0) {
+        if (!saveState(*state)) exitCode = 1;
+    }
+    const bool draw = !options.noDraw;
+    const auto start = std::chrono::steady_clock::now();
+    for (long long step = 1; step <= options.steps; ++step) {
+        // The save is served at the loop's own place in the last step.
+        if (step == options.steps && !options.saveFile.empty()) state->saveRequested = 1;
+        runStep(*state, host, draw);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!options.saveFile.empty() && options.steps > 0 && !std::filesystem::exists(options.saveFile)) exitCode = 1;
+
+    std::printf("steps=%lld balls=%d seconds=%.3f steps_per_second=%.1f\n", options.steps, state->balls.count, seconds,
+                seconds > 0.0 ? static_cast<double>(options.steps) / seconds : 0.0);
+    std::fflush(stdout);
+    return exitCode;
+}
+
+}  // namespace caloria

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Run {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+Run runBatch(const std::string& arguments, const fs::path& dir) {
+    const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+    const std::string command = std::string("'") + CALORIA_BATCH + "' " + arguments + " >'" + out.string() + "' 2>'" +
+                                err.string() + "'";
+    const int status = std::system(command.c_str());
+    return {WEXITSTATUS(status), readAll(out), readAll(err)};
+}
+
+class Batch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("caloria-batch-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+// Two balls at rest, overlapping, in one bin, with the air exchange at 1 so
+// nothing heats or cools; at rest, the masses play no part. Worked out by
+// hand: in step 1 the first ball meets the second (distance 6 of 10: pushed
+// apart by 1.1 to 96.4 and 103.6), falls by g*t*t = 0.0980665 and is met again
+// by the second (distance 7.2: pushed by 1.05); step 2 pushes once more.
+TEST_F(Batch, TwoOverlappingBallsByHand) {
+    const fs::path saved = dir / "after.dat";
+    const Run run = runBatch(std::string("--load '") + CALORIA_FIXTURES + "/two_balls.dat' --steps 2 --save '" +
+                                 saved.string() + "' --output '" + (dir / "out").string() + "' --frame-logs --quiet",
+                             dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(readAll(saved),
+              "2\n10.00\n0.9901\n1.000000\n1.275\n0.100\n   1.5\n1\n200\n3\n"
+              "  95.2084     0.2070    0.0000     0.0000   10.0000   16711680    0.4895     5.0000\n"
+              " 104.7916     0.1853    0.0000     0.0000   10.0000   16711680    0.4895     5.0000\n");
+    // The frame log of the first step lists the pixels after that step.
+    EXPECT_EQ(readAll(dir / "out" / "Screen#0.dat"), " 696  300   5.0   0   0 255\n 703  300   5.0   0   0 255\n");
+    EXPECT_EQ(run.out.rfind("steps=2 balls=2 seconds=", 0), 0u) << run.out;
+}
+
+TEST_F(Batch, SnapshotsAreBitmaps) {
+    const Run run = runBatch("--population mixed --steps 11 --seed 1 --output '" + (dir / "out").string() +
+                                 "' --frame-logs --snapshots --quiet",
+                             dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string bitmap = readAll(dir / "out" / "Screen#1.dat");
+    ASSERT_GE(bitmap.size(), 54u);
+    EXPECT_EQ(bitmap.substr(0, 2), "BM");
+    EXPECT_EQ(bitmap.size(), 54u + 700u * 3632u);
+    EXPECT_TRUE(fs::exists(dir / "out" / "Screen#2.dat"));
+    EXPECT_TRUE(fs::exists(dir / "out" / "Screen#3.dat"));
+    EXPECT_NE(run.out.find("balls=7009"), std::string::npos);
+}
+
+TEST_F(Batch, ConsoleLinesOfTheStartUp) {
+    const Run run = runBatch("--population random --count 10 --steps 1 --seed 3", dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Random OK, then Parameters OK, then the start time.
+    EXPECT_NE(run.out.find("10 8.1   0.9901  0.99999 1.20 0.10 125.0\n10 8.1   0.9901  0.99999 1.20 0.10 125.0\n"
+                           "\nCurrent local date and time: "),
+              std::string::npos)
+        << run.out;
+}
+
+TEST_F(Batch, Errors) {
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--steps 5", 2, "usage"},
+        {"--population cubes --steps 5", 2, "usage"},
+        {"--population fixed", 2, "--steps"},
+        {"--population fixed --steps -1", 2, "usage"},
+        {"--population fixed --steps 1 --preset 17", 2, "usage"},
+        {"--population fixed --steps 1 --frobnicate", 2, "unknown argument"},
+        {"--load '" + (dir / "missing.dat").string() + "' --steps 1", 1, "missing.dat"},
+    };
+    for (const Case& c : cases) {
+        const Run run = runBatch(c.arguments, dir);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
+        EXPECT_EQ(run.out.find("steps="), std::string::npos) << c.arguments;
+    }
+}
+
+TEST_F(Batch, SaveWithZeroStepsWritesTheStartingState) {
+    const fs::path saved = dir / "start.dat";
+    const Run run = runBatch("--population fixed --preset 16 --steps 0 --seed 9 --quiet --save '" + saved.string() + "'",
+                             dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string text = readAll(saved);
+    EXPECT_EQ(text.rfind("25000\n10.00\n0.9901\n0.999990\n1.275\n0.125\n   1.5\n0\n200\n3\n", 0), 0u) << text.substr(0, 80);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 10 + 25000);
+}
+
+}  // namespace
