@@ -18,13 +18,13 @@ std::string readAll(const fs::path& path) {
     return s.str();
 }
 
-struct Run {
+struct BatchRun {
     int exitCode;
     std::string out;
     std::string err;
 };
 
-Run runBatch(const std::string& arguments, const fs::path& dir) {
+BatchRun runBatch(const std::string& arguments, const fs::path& dir) {
     const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
     const std::string command = std::string("'") + CALORIA_BATCH + "' " + arguments + " >'" + out.string() + "' 2>'" +
                                 err.string() + "'";
@@ -51,7 +51,7 @@ protected:
 // by the second (distance 7.2: pushed by 1.05); step 2 pushes once more.
 TEST_F(Batch, TwoOverlappingBallsByHand) {
     const fs::path saved = dir / "after.dat";
-    const Run run = runBatch(std::string("--load '") + CALORIA_FIXTURES + "/two_balls.dat' --steps 2 --save '" +
+    const BatchRun run = runBatch(std::string("--load '") + CALORIA_FIXTURES + "/two_balls.dat' --steps 2 --save '" +
                                  saved.string() + "' --output '" + (dir / "out").string() + "' --frame-logs --quiet",
                              dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -65,7 +65,7 @@ TEST_F(Batch, TwoOverlappingBallsByHand) {
 }
 
 TEST_F(Batch, SnapshotsAreBitmaps) {
-    const Run run = runBatch("--population mixed --steps 11 --seed 1 --output '" + (dir / "out").string() +
+    const BatchRun run = runBatch("--population mixed --steps 11 --seed 1 --output '" + (dir / "out").string() +
                                  "' --frame-logs --snapshots --quiet",
                              dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -79,7 +79,7 @@ TEST_F(Batch, SnapshotsAreBitmaps) {
 }
 
 TEST_F(Batch, ConsoleLinesOfTheStartUp) {
-    const Run run = runBatch("--population random --count 10 --steps 1 --seed 3", dir);
+    const BatchRun run = runBatch("--population random --count 10 --steps 1 --seed 3", dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     // Random OK, then Parameters OK, then the start time.
     EXPECT_NE(run.out.find("10 8.1   0.9901  0.99999 1.20 0.10 125.0\n10 8.1   0.9901  0.99999 1.20 0.10 125.0\n"
@@ -104,7 +104,7 @@ TEST_F(Batch, Errors) {
         {"--load '" + (dir / "missing.dat").string() + "' --steps 1", 1, "missing.dat"},
     };
     for (const Case& c : cases) {
-        const Run run = runBatch(c.arguments, dir);
+        const BatchRun run = runBatch(c.arguments, dir);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
         EXPECT_EQ(run.out.find("steps="), std::string::npos) << c.arguments;
@@ -113,7 +113,7 @@ TEST_F(Batch, Errors) {
 
 TEST_F(Batch, SaveWithZeroStepsWritesTheStartingState) {
     const fs::path saved = dir / "start.dat";
-    const Run run = runBatch("--population fixed --preset 16 --steps 0 --seed 9 --quiet --save '" + saved.string() + "'",
+    const BatchRun run = runBatch("--population fixed --preset 16 --steps 0 --seed 9 --quiet --save '" + saved.string() + "'",
                              dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string text = readAll(saved);

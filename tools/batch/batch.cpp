@@ -5,15 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <vector>
 
 #include "io/state_file.h"
 #include "sim/host.h"
 #include "sim/loop.h"
 #include "sim/state.h"
 #include "ui/dialogs/logic/dialogs.h"
+#include "ui/dialogs/logic/memory_view.h"
 #include "ui/render/surface_host.h"
 
 namespace caloria {
@@ -46,41 +45,6 @@ bool parseDouble(const char* text, double& value) {
     return true;
 }
 
-// The dialogs' controls, kept in memory: the batch confirms each start-up
-// dialog through the same logic the desktop program shows.
-class MemoryView : public DialogView {
-public:
-    void setItemText(int id, const std::string& text) override { texts_[id] = text; }
-    std::string itemText(int id) const override {
-        auto it = texts_.find(id);
-        return it == texts_.end() ? std::string() : it->second;
-    }
-    void setChecked(int id, bool checked) override { checks_[id] = checked; }
-    bool isChecked(int id) const override {
-        auto it = checks_.find(id);
-        return it != checks_.end() && it->second;
-    }
-    void addListEntry(int id, const std::string& text) override { lists_[id].push_back(text); }
-    void setListSelection(int id, int index) override { selections_[id] = index; }
-    int listSelection(int id) const override {
-        auto it = selections_.find(id);
-        return it == selections_.end() ? -1 : it->second;
-    }
-    void endDialog(int result) override { result_ = result; }
-    int listSize(int id) const {
-        auto it = lists_.find(id);
-        return it == lists_.end() ? 0 : static_cast<int>(it->second.size());
-    }
-    bool ended() const { return result_.has_value(); }
-
-private:
-    std::map<int, std::string> texts_;
-    std::map<int, bool> checks_;
-    std::map<int, std::vector<std::string>> lists_;
-    std::map<int, int> selections_;
-    std::optional<int> result_;
-};
-
 class QuietConsole : public Console {
 public:
     void print(const std::string&) override {}
@@ -101,33 +65,28 @@ public:
 
     void runStartupDialog(StartupDialog dialog) override {
         auto logic = makeDialogLogic(startupDialogTemplateId(dialog), state_, console_, services_);
-        MemoryView view;
+        // Each dialog is confirmed through the same logic the desktop shows.
+        MemoryDialogView view;
         logic->initialise(view);
         switch (dialog) {
             case StartupDialog::Logging:
                 if (!options_.outputFolder.empty()) state_.logFolder.set(options_.outputFolder);
-                if (options_.snapshots) {
-                    view.setChecked(idAutoLogging, true);
-                    logic->command(view, idAutoLogging, notifyClicked);
-                }
+                if (options_.snapshots) view.click(*logic, idAutoLogging);
                 break;
             case StartupDialog::PopulationChoice:
                 if (!options_.loadFile.empty()) {
                     state_.stateFileName = options_.loadFile;
-                    logic->command(view, idSavedState, notifyClicked);
+                    view.click(*logic, idSavedState);
                     if (state_.populationType != PopulationType::Saved) loadFailed = true;
                 } else {
                     const int id = options_.population == "mixed"    ? idMixedSizes
                                    : options_.population == "random" ? idRandomSizes
                                                                      : idFixedSize;
-                    logic->command(view, id, notifyClicked);
+                    view.click(*logic, id);
                 }
                 break;
             case StartupDialog::FixedSize:
-                if (options_.preset) {
-                    view.setListSelection(idPresetList, *options_.preset);
-                    logic->command(view, idPresetList, notifySelectionChanged);
-                }
+                if (options_.preset) view.choose(*logic, idPresetList, *options_.preset);
                 if (options_.count) view.setItemText(idBallCount, std::to_string(*options_.count));
                 if (options_.radius) state_.ballRadius = *options_.radius;
                 break;
@@ -139,7 +98,7 @@ public:
             case StartupDialog::Parameters:
                 break;
         }
-        if (!loadFailed) logic->command(view, idOk, notifyClicked);
+        if (!loadFailed) view.click(*logic, idOk);
     }
 
     bool loadFailed = false;

@@ -56,6 +56,16 @@ constexpr int loggingTemplateId = 126;
 // The template of the given id; null for an unknown id.
 const DialogTemplate* findDialogTemplate(int resourceId);
 
+// Every dialog template of the program.
+const std::vector<DialogTemplate>& dialogTemplates();
+
+// The control of the given id in dialog; null for an unknown id and for
+// staticId, which many controls share.
+const ControlTemplate* findControl(const DialogTemplate& dialog, int controlId);
+
+constexpr int mainMenuResourceId = 103;
+constexpr int acceleratorTableResourceId = 104;
+
 // Menu 103.
 struct MenuItemTemplate {
     const char* text;  // null for a separator

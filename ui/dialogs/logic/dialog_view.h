@@ -36,6 +36,9 @@ public:
     virtual std::string lastChosenPath() const = 0;
     // A message the user must see (a state file that could not be loaded).
     virtual void showMessage(const std::string& title, const std::string& text) = 0;
+    // "Parameters" asks its owner window to repaint at once as it closes with
+    // OK; a view that repaints on its own anyway may leave this empty.
+    virtual void repaintOwner() {}
 };
 
 class DialogLogic {

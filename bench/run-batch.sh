@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Steps per second of caloria-batch for the standard populations, with drawing,
+# without drawing, and with the reference (plain) contact search, all measured
+# side by side in this one run. Usage: bench/run-batch.sh [build-dir]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/release}
+batch="$build/caloria-batch"
+if [ ! -x "$batch" ]; then
+  echo "no $batch: build the release preset first (cmake --preset release && cmake --build --preset release)" >&2
+  exit 1
+fi
+
+rate() {  # prints steps per second of one run
+  "$batch" "$@" --seed 1 --quiet | sed -n 's/.*steps_per_second=\([0-9.]*\).*/\1/p'
+}
+
+printf '%-28s %12s %12s %12s %12s %10s\n' case balls draw no-draw plain fast/plain
+while IFS='|' read -r name args steps plainsteps balls; do
+  draw=$(rate $args --steps "$steps")
+  nodraw=$(rate $args --steps "$steps" --no-draw)
+  plain=$(rate $args --steps "$plainsteps" --no-draw --plain-search)
+  ratio=$(awk -v a="$nodraw" -v b="$plain" 'BEGIN { if (b > 0) printf "%.1fx", a / b; else print "-" }')
+  printf '%-28s %12s %12s %12s %12s %10s\n' "$name" "$balls" "$draw" "$nodraw" "$plain" "$ratio"
+done <<'CASES'
+Mixed default|--population mixed|400|100|7009
+Random default|--population random|400|100|5000
+Fixed preset 0|--population fixed --preset 0|2000|2000|60
+Fixed preset 16|--population fixed --preset 16|200|10|25000
+CASES
+echo "(steps per second; no-draw and plain both without drawing; last column: fast no-draw over plain)"

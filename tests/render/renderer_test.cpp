@@ -1,0 +1,232 @@
+#include "ui/render/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/state.h"
+#include "ui/render/surface_host.h"
+
+namespace caloria {
+namespace {
+
+constexpr uint32_t green = 0x0000FF00u;
+constexpr uint32_t red = 0x000000FFu;
+constexpr uint32_t blue = 0x00FF0000u;
+constexpr uint32_t white = 0x00FFFFFFu;
+
+void paint(Surface& s, uint32_t color) {
+    std::fill(s.pixels(), s.pixels() + static_cast<size_t>(s.width()) * s.height(), opaque(color));
+}
+
+// Room coordinates of the pixel (px, py) plus a fraction.
+Ball ballAt(double roomX, double roomY, double radius, uint32_t color = 0) {
+    Ball b;
+    b.x = roomX;
+    b.y = roomY;
+    b.radius = radius;
+    b.color = color;
+    return b;
+}
+
+int countDiffering(const Surface& a, const Surface& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+class RendererTest : public ::testing::Test {
+protected:
+    std::unique_ptr<SimulationState> state = std::make_unique<SimulationState>();
+    RenderSurfaces surfaces{*state};
+    Ball& addBall(double x, double y, double r, uint32_t color) {
+        Ball* b = newBall(*state);
+        b->x = x;
+        b->y = y;
+        b->radius = r;
+        b->color = color;
+        appendBall(state->balls, b);
+        return *b;
+    }
+};
+
+TEST_F(RendererTest, SurfacesAreTheWindowsOuterSizeAndBlack) {
+    EXPECT_EQ(surfaceWidth(*state), 1210);
+    EXPECT_EQ(surfaceHeight(*state), 700);
+    for (const Surface* s : {&surfaces.window, &surfaces.backBuffer}) {
+        EXPECT_EQ(s->width(), 1210);
+        EXPECT_EQ(s->height(), 700);
+        EXPECT_EQ(s->pixel(0, 0), 0u);
+        EXPECT_EQ(s->pixel(1209, 699), 0u);
+        EXPECT_EQ(s->pixels()[0], 0xFF000000u);  // opaque black
+    }
+}
+
+TEST_F(RendererTest, BallCentresMapToPixelsTruncatingTowardZero) {
+    struct Case {
+        double x, y, r;
+        DiscBounds want;
+    };
+    const std::vector<Case> cases = {
+        {-600.0 + 0.7, 0.0, 5.0, {-5, 295, 5, 305}},         // 0.7 from the left wall: clipped at -5
+        {-600.5, -300.5, 2.0, {-2, -2, 2, 2}},                // -0.5 truncates to pixel 0, not -1
+        {-601.5, -301.5, 2.0, {-3, -3, 1, 1}},                // -1.5 gives -1
+        {-560.0, -260.0, 0.5, {39, 39, 40, 40}},              // radius 0.5: one pixel wide
+        {-600.0 + 2.0, -300.0 + 2.0, 4.3, {-2, -2, 6, 6}},    // trunc(-2.3) = -2
+        {-600.0 + 100.9, -300.0 + 50.99, 4.3, {95, 45, 104, 54}},
+        {599.0, 299.0, 15.1, {1183, 583, 1214, 614}},  // 1199 - 15.1 = 1183.9
+    };
+    const PixelMapping m = pixelMapping(*state);
+    EXPECT_EQ(m.scaleX, 1.0);
+    EXPECT_EQ(m.scaleY, 1.0);
+    for (const Case& c : cases) {
+        const DiscBounds b = ballBounds(m, ballAt(c.x, c.y, c.r));
+        EXPECT_EQ(b.left, c.want.left) << c.x << "," << c.y << " r " << c.r;
+        EXPECT_EQ(b.top, c.want.top) << c.x << "," << c.y << " r " << c.r;
+        EXPECT_EQ(b.right, c.want.right) << c.x << "," << c.y << " r " << c.r;
+        EXPECT_EQ(b.bottom, c.want.bottom) << c.x << "," << c.y << " r " << c.r;
+    }
+}
+
+TEST_F(RendererTest, HalfPixelBallDrawsOnePixelOnBothSurfaces) {
+    paint(surfaces.window, green);
+    paint(surfaces.backBuffer, green);
+    surfaces.drawBall(ballAt(-560.0, -260.0, 0.5), red);
+    for (const Surface* s : {&surfaces.window, &surfaces.backBuffer}) {
+        int changed = 0;
+        for (int y = 30; y < 50; ++y)
+            for (int x = 30; x < 50; ++x) changed += s->pixel(x, y) != green;
+        EXPECT_EQ(changed, 1);
+        EXPECT_EQ(s->pixel(39, 39), 0u);  // a one-pixel disc is all outline
+    }
+}
+
+TEST_F(RendererTest, BallIsDrawnOnBothSurfacesAndErasedInBlack) {
+    const Ball a = ballAt(-500.0, -200.0, 10.0);  // pixel (100, 100)
+    const Ball b = ballAt(-490.0, -200.0, 10.0);  // pixel (110, 100), overlapping a
+    paint(surfaces.window, green);
+    paint(surfaces.backBuffer, green);
+    surfaces.drawBall(a, red);
+    surfaces.drawBall(b, blue);
+    EXPECT_EQ(surfaces.window.pixel(95, 100), red);
+    EXPECT_EQ(surfaces.window.pixel(112, 100), blue);
+    EXPECT_EQ(surfaces.window.pixel(90, 90), green);  // a's corner lies outside its disc
+    EXPECT_EQ(surfaces.window.pixel(90, 100), 0u);  // outline at a's left edge
+    EXPECT_EQ(countDiffering(surfaces.window, surfaces.backBuffer), 0);
+
+    surfaces.drawBall(b, 0);
+    for (const Surface* s : {&surfaces.window, &surfaces.backBuffer}) {
+        EXPECT_EQ(s->pixel(110, 100), 0u);
+        EXPECT_EQ(s->pixel(104, 100), 0u);  // a's part under b is blackened too
+        EXPECT_EQ(s->pixel(95, 100), red);
+    }
+}
+
+TEST_F(RendererTest, RepaintAllClearsOnlyTheWindowAndDrawsInListOrder) {
+    surfaces.drawBall(ballAt(0.0, 0.0, 20.0), green);  // a stale picture on both
+    addBall(-500.0, -200.0, 10.0, red);
+    addBall(-492.0, -200.0, 10.0, blue);  // later in the list: on top where they overlap
+    surfaces.repaintAll(state->balls);
+
+    EXPECT_EQ(surfaces.window.pixel(600, 300), 0u);
+    EXPECT_EQ(surfaces.backBuffer.pixel(600, 300), green);
+    for (const Surface* s : {&surfaces.window, &surfaces.backBuffer}) {
+        EXPECT_EQ(s->pixel(96, 100), red);
+        EXPECT_EQ(s->pixel(102, 100), blue);
+    }
+
+    state->balls = {};
+    surfaces.repaintAll(state->balls);
+    for (int y = 0; y < 700; y += 7)
+        for (int x = 0; x < 1210; x += 7) ASSERT_EQ(surfaces.window.pixel(x, y), 0u) << x << "," << y;
+    EXPECT_EQ(surfaces.backBuffer.pixel(96, 100), red);
+}
+
+TEST(FrameCounter, TextIsTheCounterFormat) {
+    struct Case {
+        int32_t number;
+        const char* text;
+    };
+    for (const Case& c : {Case{7, " Current frame :      7  "}, Case{123456, " Current frame : 123456  "},
+                          Case{1234567, " Current frame : 1234567  "}, Case{-12, " Current frame :    -12  "}}) {
+        char buffer[40];
+        const int length = formatFrameCounter(buffer, sizeof buffer, c.number);
+        EXPECT_STREQ(buffer, c.text);
+        EXPECT_EQ(length, static_cast<int>(std::string(c.text).size()));
+    }
+}
+
+TEST_F(RendererTest, FrameCounterDrawsOnlyInItsCornerOfTheWindow) {
+    paint(surfaces.window, green);
+    paint(surfaces.backBuffer, green);
+    surfaces.drawFrameCounter(7);
+    int whites = 0;
+    for (int y = 0; y < 700; ++y)
+        for (int x = 0; x < 1210; ++x) {
+            const uint32_t p = surfaces.window.pixel(x, y);
+            if (x >= 1030 && y >= 660) {
+                ASSERT_TRUE(p == 0u || p == white) << x << "," << y;
+                whites += p == white;
+            } else {
+                ASSERT_EQ(p, green) << x << "," << y;
+            }
+            ASSERT_EQ(surfaces.backBuffer.pixel(x, y), green) << x << "," << y;
+        }
+    EXPECT_GT(whites, 0);
+
+    std::vector<uint32_t> seven(1210 * 700), eight(1210 * 700);
+    surfaces.window.copyPixelsTo(seven.data());
+    surfaces.drawFrameCounter(8);
+    surfaces.window.copyPixelsTo(eight.data());
+    EXPECT_NE(seven, eight);
+}
+
+TEST_F(RendererTest, PaintReplacesTheWindowByTheBackBuffer) {
+    surfaces.drawBall(ballAt(0.0, 0.0, 30.0), red);
+    surfaces.repaintAll(state->balls);  // window black, back buffer keeps the ball
+    surfaces.drawFrameCounter(3);
+    surfaces.paintWindow();
+    EXPECT_EQ(countDiffering(surfaces.window, surfaces.backBuffer), 0);
+    EXPECT_EQ(surfaces.window.pixel(600, 300), red);
+}
+
+class TestHost : public SurfaceHost {
+public:
+    using SurfaceHost::SurfaceHost;
+    void runStartupDialog(StartupDialog) override {}
+};
+
+TEST_F(RendererTest, HostRepaintsTheStatesBallsAndSnapshotsTheWindowSurface) {
+    TestHost host(*state);
+    SimulationHost& asHost = host;
+    addBall(-500.0, -200.0, 10.0, red);
+    host.backBuffer().drawDisc(300, 300, 320, 320, blue);  // only in the back buffer
+    asHost.repaintAll();
+    EXPECT_EQ(host.window().pixel(100, 100), red);
+
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "caloria_host_snapshot";
+    std::filesystem::remove_all(dir);
+    const std::string path = (dir / "Screen#0.dat").string();
+    ASSERT_TRUE(asHost.writeSnapshot(path.c_str()));
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 54u + 700u * 3632u);
+    auto at = [&](int x, int y) {
+        const size_t o = 54 + static_cast<size_t>(699 - y) * 3632 + static_cast<size_t>(x) * 3;
+        return static_cast<uint32_t>(bytes[o + 2]) | bytes[o + 1] << 8 | bytes[o] << 16;
+    };
+    EXPECT_EQ(at(100, 100), red);
+    EXPECT_EQ(at(310, 310), 0u);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace caloria
