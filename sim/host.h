@@ -16,6 +16,9 @@ public:
     // Disc of the ball at its current place, in the given 0x00BBGGRR colour, on
     // the window surface and the back buffer. Colour 0 erases it.
     virtual void drawBall(const Ball& ball, uint32_t color) = 0;
+    // Every ball of the step has moved: a host that holds its surfaces across
+    // draws lets go of them here.
+    virtual void sweepFinished() {}
     // Clears the window surface and draws every ball again.
     virtual void repaintAll() = 0;
     // The frame counter overlay in the window surface's bottom-right corner.

@@ -69,6 +69,7 @@ void runStep(SimulationState& state, SimulationHost& host, bool draw) {
         moveBall(state, drawer, *ball);
         ball = ball->next;  // read after the move
     }
+    host.sweepFinished();
 
     // A request is cleared before it is served, so one made meanwhile is not lost.
     if (state.repaintRequest == 0) {

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/state.h"
@@ -226,6 +227,26 @@ TEST_F(RendererTest, HostRepaintsTheStatesBallsAndSnapshotsTheWindowSurface) {
     EXPECT_EQ(at(100, 100), red);
     EXPECT_EQ(at(310, 310), 0u);
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(RendererTest, HostBatchLetsAWaitingReaderInWithWholeDiscs) {
+    TestHost host(*state);
+    SimulationHost& asHost = host;
+    const Ball ball = ballAt(0.0, 0.0, 20.0, red);
+    asHost.drawBall(ball, red);
+    // The sweep still holds the surfaces; a reader announces itself and is let
+    // in at the next disc, and sees either no disc or a whole one.
+    uint32_t seen = 1;
+    std::thread reader([&] { seen = host.window().pixel(600, 300); });
+    for (int i = 0; i < 200000 && seen == 1; ++i) {
+        asHost.drawBall(ball, (i % 2) ? red : green);
+        if (i % 2 == 0) std::this_thread::yield();
+    }
+    reader.join();
+    EXPECT_TRUE(seen == red || seen == green) << std::hex << seen;
+    asHost.sweepFinished();
+    std::unique_lock<std::mutex> lock(host.window().mutex(), std::try_to_lock);
+    EXPECT_TRUE(lock.owns_lock()) << "the surface stays locked after the sweep";
 }
 
 }  // namespace

@@ -272,29 +272,39 @@ Surface::Surface(int width, int height)
       height_(std::max(height, 0)),
       pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_), opaque(0)) {}
 
+std::unique_lock<std::mutex> Surface::lockAsWaiter() const {
+    std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        waiters_.fetch_add(1, std::memory_order_relaxed);
+        lock.lock();
+        waiters_.fetch_sub(1, std::memory_order_relaxed);
+    }
+    return lock;
+}
+
 uint32_t Surface::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-    std::lock_guard<std::mutex> lock(mutex_);
+    auto lock = lockAsWaiter();
     return pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)] & 0x00FFFFFFu;
 }
 
 void Surface::copyPixelsTo(uint32_t* destination) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    auto lock = lockAsWaiter();
     std::copy(pixels_.begin(), pixels_.end(), destination);
 }
 
 void Surface::fillBlack(int left, int top, int width, int height) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    auto lock = lockAsWaiter();
     fillBlackUnlocked(left, top, width, height);
 }
 
 void Surface::drawDisc(int left, int top, int right, int bottom, uint32_t color) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    auto lock = lockAsWaiter();
     drawDiscUnlocked(left, top, right, bottom, color);
 }
 
 void Surface::drawText(int x, int y, const char* text, uint32_t color) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    auto lock = lockAsWaiter();
     drawTextUnlocked(x, y, text, color);
 }
 
@@ -302,11 +312,11 @@ void Surface::copyFrom(const Surface& source) {
     if (&source == this) return;
     // Always the lower address first, so two copies in opposite directions
     // cannot wait on each other.
-    std::mutex* first = &mutex_;
-    std::mutex* second = &source.mutex_;
-    if (std::less<std::mutex*>()(second, first)) std::swap(first, second);
-    std::lock_guard<std::mutex> lockFirst(*first);
-    std::lock_guard<std::mutex> lockSecond(*second);
+    const Surface* first = this;
+    const Surface* second = &source;
+    if (std::less<const Surface*>()(second, first)) std::swap(first, second);
+    auto lockFirst = first->lockAsWaiter();
+    auto lockSecond = second->lockAsWaiter();
     const int w = std::min(width_, source.width_);
     const int h = std::min(height_, source.height_);
     for (int y = 0; y < h; ++y) {
@@ -347,15 +357,16 @@ void Surface::drawDiscUnlocked(int left, int top, int right, int bottom, uint32_
     if (shape != nullptr && colFirst == 0 && colLast == w) {
         // Every column visible, the usual case: the rows go straight in.
         uint32_t* origin = pixels_.data() + y0 * width_ + x0;
+        // Spans are a few pixels long: plain store loops beat the set-up of
+        // a vectorised fill. Fill the whole span, then put the outline on.
+        const CachedRow* rows = shape->rows.data();
         for (int64_t j = rowFirst; j < rowLast; ++j) {
-            const CachedRow& c = shape->rows[static_cast<size_t>(j)];
+            const CachedRow c = rows[j];
             uint32_t* row = origin + j * width_;
-            if (fill == line) {
-                std::fill(row + c.begin, row + c.end, line);
-            } else {
-                std::fill(row + c.begin, row + c.innerBegin, line);
-                std::fill(row + c.innerBegin, row + c.innerEnd, fill);
-                std::fill(row + c.innerEnd, row + c.end, line);
+            for (int x = c.begin; x < c.end; ++x) row[x] = fill;
+            if (fill != line) {
+                for (int x = c.begin; x < c.innerBegin; ++x) row[x] = line;
+                for (int x = c.innerEnd; x < c.end; ++x) row[x] = line;
             }
         }
         return;

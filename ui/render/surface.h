@@ -3,6 +3,7 @@
 // top byte (byte order R, G, B, 0xFF in memory), black at creation. Every
 // drawing operation is done whole under the surface's own lock, so a reader
 // taking the lock never sees half a disc.
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -62,7 +63,17 @@ private:
     int width_;
     int height_;
     std::vector<uint32_t> pixels_;
+    // Lock for every public operation: it counts as a waiter while it waits,
+    // so a batch of draws holding the lock lets it in at the next disc.
+    std::unique_lock<std::mutex> lockAsWaiter() const;
+
     mutable std::mutex mutex_;
+    mutable std::atomic<int> waiters_{0};
+
+public:
+    // True while a thread waits for the lock through one of the public
+    // operations; a batch of draws then lets go after its current disc.
+    bool hasWaiter() const { return waiters_.load(std::memory_order_relaxed) != 0; }
 };
 
 // Width in pixels that drawText gives text: one cell per character.
