@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "sim/contact.h"
+#include "sim/contact_search.h"
 #include "sim/state.h"
 
 namespace caloria {
@@ -60,6 +61,7 @@ const NeighbourList& neighbourOffsets(int code) {
 }
 
 void rebuildBins(SimulationState& state) {
+    state.binGeneration += 1;
     const int32_t rows = state.binRows;
     if (rows > 0) {
         for (int32_t c = 0; c < 2 * rows; ++c) {
@@ -104,7 +106,7 @@ void collideNeighboursPlain(SimulationState& state, Ball& ball) {
     }
 }
 
-void collideNeighbours(SimulationState& state, Ball& ball) { collideNeighboursPlain(state, ball); }
+void collideNeighbours(SimulationState& state, Ball& ball) { collideNeighboursFast(state, ball); }
 
 bool binRuleForRadius(double r, int32_t& size, int32_t& rows) {
     struct Row {

@@ -1,0 +1,123 @@
+// The contact search of one step, fast index against the full chain walk, on
+// the default populations and on the Fixed size with the longest chains.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "sim/bins.h"
+#include "sim/contact_search.h"
+#include "sim/host.h"
+#include "sim/loop.h"
+#include "sim/population.h"
+#include "sim/random.h"
+#include "sim/state.h"
+
+namespace caloria {
+namespace {
+
+class QuietHost : public SimulationHost {
+public:
+    void drawBall(const Ball&, uint32_t) override {}
+    void repaintAll() override {}
+    void drawFrameCounter(int32_t) override {}
+    bool writeSnapshot(const char*) override { return true; }
+    void runStartupDialog(StartupDialog) override {}
+};
+
+void fixedPreset16(SimulationState& s) {
+    applyPopulationDefaults(s, PopulationType::Fixed);
+    applyFixedPreset(s, 16);
+    s.binSize = 200;
+    s.binRows = 3;
+    seedRandom(s, 1);
+    buildPopulation(s);
+}
+
+void mixedDefault(SimulationState& s) {
+    applyPopulationDefaults(s, PopulationType::Mixed);
+    binSizeForRadius(s, 15.1);
+    seedRandom(s, 1);
+    buildPopulation(s);
+}
+
+void randomDefault(SimulationState& s) {
+    applyPopulationDefaults(s, PopulationType::Random);
+    binSizeForRadius(s, 8.1);
+    seedRandom(s, 1);
+    buildPopulation(s);
+}
+
+// A room that has run for a while, so the contacts are those of a running
+// simulation rather than of the random start; its balls are put back before
+// every sweep so that each sweep does the same work.
+class Room {
+public:
+    Room(void (*setup)(SimulationState&), bool plain) {
+        setup(state);
+        QuietHost host;
+        for (int i = 0; i < 50; ++i) runStep(state, host, false);
+        for (const Ball* b = state.balls.first; b != nullptr; b = b->next) saved.push_back(*b);
+        state.plainContactSearch = plain;
+    }
+
+    void restore() {
+        size_t i = 0;
+        for (Ball* b = state.balls.first; b != nullptr; b = b->next, ++i) {
+            const Ball& s = saved[i];
+            b->x = s.x;
+            b->y = s.y;
+            b->vx = s.vx;
+            b->vy = s.vy;
+            b->temperature = s.temperature;
+            b->mass = s.mass;
+        }
+    }
+
+    SimulationState state;
+    std::vector<Ball> saved;
+};
+
+// rebuildBins and one search per ball in list order: the contact work of a step.
+void contactSweep(benchmark::State& bench, void (*setup)(SimulationState&), bool plain) {
+    Room room(setup, plain);
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        room.restore();
+        bench.ResumeTiming();
+        rebuildBins(room.state);
+        for (Ball* b = room.state.balls.first; b != nullptr; b = b->next) {
+            if (plain) {
+                collideNeighboursPlain(room.state, *b);
+            } else {
+                collideNeighbours(room.state, *b);
+            }
+        }
+    }
+    bench.counters["balls"] = room.state.balls.count;
+}
+
+// Whole steps without drawing; the room runs on from step to step.
+void stepWithoutDrawing(benchmark::State& bench, void (*setup)(SimulationState&), bool plain) {
+    Room room(setup, plain);
+    QuietHost host;
+    for (auto _ : bench) runStep(room.state, host, false);
+    bench.counters["steps_per_second"] = benchmark::Counter(static_cast<double>(bench.iterations()),
+                                                            benchmark::Counter::kIsRate);
+}
+
+BENCHMARK_CAPTURE(contactSweep, fixed16_fast, fixedPreset16, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(contactSweep, fixed16_plain, fixedPreset16, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(contactSweep, mixed_fast, mixedDefault, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(contactSweep, mixed_plain, mixedDefault, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(contactSweep, random_fast, randomDefault, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(contactSweep, random_plain, randomDefault, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(stepWithoutDrawing, fixed16_fast, fixedPreset16, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(stepWithoutDrawing, fixed16_plain, fixedPreset16, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(stepWithoutDrawing, mixed_fast, mixedDefault, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(stepWithoutDrawing, mixed_plain, mixedDefault, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(stepWithoutDrawing, random_fast, randomDefault, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(stepWithoutDrawing, random_plain, randomDefault, true)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace caloria

@@ -1,0 +1,647 @@
+#include "sim/contact_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "sim/bins.h"
+#include "sim/contact.h"
+#include "sim/state.h"
+
+// Why this gives exactly what the chain walk gives.
+//
+// The chain walk of one search calls collide(ball, p) for every p filed in the
+// searched bins, bin after bin in the order of the edge-code table, each chain
+// from its head; chains hold their balls in the reverse of list order. Call
+// that order the walk rank of p. A call whose balls do not touch changes
+// nothing, and during the search only the searching ball and the balls it
+// touches move. So a ball that has not been met yet still sits where it sat
+// when the search began, and each partner is met once: after meeting it, only
+// higher ranks follow.
+//
+// The fast search therefore gathers from an index of current positions every
+// ball of the searched chains that could touch the searching ball while it
+// stays within a margin of where it stands, sorts them by rank and walks just
+// them as the chain walk would: each is tested with collide's own arithmetic
+// against the searching ball as it is at that moment. Every ball left out lies
+// too far away to touch it, and stays so until the searching ball leaves the
+// margin; when a push carries it out, the rest is gathered again around its
+// new place, from the next rank on.
+//
+// Whatever the index cannot vouch for goes to the chain walk: a bin geometry
+// outside the grid's table, chains that are not those of the balls' bins,
+// positions or radii that are not numbers or lie beyond regularLimit. So do
+// searches whose chains are short, where the walk costs less than a gathering.
+
+namespace caloria {
+
+namespace {
+
+// Within this bound the rounding of the reach and of the cell arithmetic stays
+// far below reachSlack; beyond it (or for values that are not numbers) the
+// search walks the chains.
+constexpr double regularLimit = 1.0e9;
+// Added to every reach. A pair that collide finds touching lies at most a few
+// units in the last place beyond the radius sum apart, and the cell of a
+// coordinate below regularLimit is off by less than 1e-6 at its edges.
+constexpr double reachSlack = 1.0e-3;
+constexpr double reachScale = 1.0 + 0x1p-40;
+constexpr int maxLevels = 4;
+// A cell is this many radii of its level's widest ball wide; a level has at
+// most this many cells per ball.
+constexpr double cellPerRadius = 4.0;
+constexpr double cellsPerBall = 4.0;
+// The slack, in radii of the searching ball, that lets it move by its pushes
+// without the balls around it being gathered again.
+constexpr double marginPerRadius = 0.25;
+// Searched chains this short together are walked instead: a gathering costs
+// about as much as testing this many balls.
+constexpr int32_t shortChainLength = 96;
+constexpr int32_t none = -1;
+constexpr int32_t atHome = -2;     // Entry::next of a ball in its home cell
+constexpr int32_t irregular = -3;  // Entry::next of a ball the index cannot hold
+constexpr int32_t noOrder = -2;    // matches no bin
+constexpr int binCount = binGridColumns * binGridRows;
+
+bool regular(double v) { return v >= -regularLimit && v <= regularLimit; }  // false for NaN
+
+// One ball of the index, by its slot. The slots of a cell's balls at the start
+// of the sweep (their home cell) lie together, and a row of cells is one run
+// of slots. A ball that has left its home cell since is passed over there and
+// found in a list of the cell where it is now ("away").
+struct Entry {
+    double x;
+    double y;
+    double radius;
+    int32_t item;   // list position of the ball
+    int32_t filed;  // its bin in this sweep
+    int32_t next;   // atHome, irregular, or the next away ball of its cell (none ends)
+};
+
+// A ball gathered for one search, with the position it had then.
+struct Near {
+    double x;
+    double y;
+    double radius;
+    int64_t rank;
+    int32_t item;
+};
+
+// Balls of similar size share a grid whose cells are as wide as the largest of
+// them, so a small ball does not scan the wide cells that a few large ones need.
+struct Level {
+    double maxRadius = 0.0;  // largest |radius| among its balls
+    double originX = 0.0;
+    double originY = 0.0;
+    double inverseCell = 0.0;
+    double columnsLimit = 0.0;
+    double rowsLimit = 0.0;
+    int32_t columns = 0;
+    int32_t rows = 0;
+    int32_t firstCell = 0;
+    int32_t firstRow = 0;
+    int32_t members = 0;
+};
+
+// Clamping keeps the mapping monotone, so a ball far outside the room still
+// lies in a cell that any query reaching that far covers.
+inline int32_t cellColumn(const Level& level, double x) {
+    const double t = (x - level.originX) * level.inverseCell;
+    if (!(t > 0.0)) return 0;
+    if (t >= level.columnsLimit) return level.columns - 1;
+    return static_cast<int32_t>(t);
+}
+
+inline int32_t cellRow(const Level& level, double y) {
+    const double t = (y - level.originY) * level.inverseCell;
+    if (!(t > 0.0)) return 0;
+    if (t >= level.rowsLimit) return level.rows - 1;
+    return static_cast<int32_t>(t);
+}
+
+inline int32_t cellAt(const Level& level, double x, double y) {
+    return level.firstCell + cellRow(level, y) * level.columns + cellColumn(level, x);
+}
+
+// The level of a radius: halving bands below the widest radius.
+inline int levelFor(double radius, double widest) {
+    const double r = std::fabs(radius);
+    int level = 0;
+    double bound = widest * 0.5;
+    while (level < maxLevels - 1 && r <= bound) {
+        ++level;
+        bound *= 0.5;
+    }
+    return level;
+}
+
+template <typename T>
+void ensureSize(std::vector<T>& v, size_t n) {
+    if (v.size() < n) v.resize(n);
+}
+
+}  // namespace
+
+struct ContactSearchIndex {
+    // By item, the ball's list position.
+    std::vector<Ball*> balls;
+    std::vector<int32_t> filedOf;  // bin whose chain holds the ball in this sweep, or none
+    std::vector<int32_t> slotOf;   // none for a ball in no chain
+    int32_t count = 0;
+    // Item searched last, none before the first search.
+    int32_t last = none;
+    // The rebuild of the bins this index was made for.
+    uint64_t binGeneration = 0;
+    // The chains could not be matched (or the geometry is unusable), or there
+    // are too few balls for any chain to be long: every search of this sweep
+    // walks the chains.
+    bool plainSweep = true;
+    bool fewBalls = false;
+
+    // By slot.
+    std::vector<Entry> entries;
+    std::vector<int32_t> homeCell;  // none for a ball irregular from the start
+    std::vector<int32_t> awayCell;  // none unless away
+    std::vector<int32_t> awayPrevious;
+    std::vector<uint8_t> levelOf;
+    // By cell: the first home slot (cellStart[c] .. cellStart[c + 1]) and the
+    // first away ball. By row: how many balls are away in it.
+    std::vector<int32_t> cellStart;
+    std::vector<int32_t> cellFill;
+    std::vector<int32_t> awayHead;
+    std::vector<int32_t> awayInRow;
+    Level levels[maxLevels];
+
+    // Items of each bin's chain in list order (the chain is its reverse),
+    // listed when a search first needs to walk the chains.
+    bool membersReady = false;
+    std::vector<int32_t> binStart;
+    std::vector<int32_t> binFill;
+    std::vector<int32_t> binMembers;
+    std::vector<const Ball*> lastFiled;
+    // Per bin: balls filed, and those of them whose position or radius the
+    // index cannot hold.
+    std::vector<int32_t> filedInBin;
+    std::vector<int32_t> irregularInBin;
+    int32_t binsUsed = 0;  // bin numbers below this are the ones in use
+
+    std::vector<Near> near;
+
+    ContactSearchCounts counts;
+};
+
+void ContactSearchIndexDeleter::operator()(ContactSearchIndex* index) const { delete index; }
+
+namespace {
+
+int32_t rowOfCell(const ContactSearchIndex& ix, int32_t slot, int32_t cell) {
+    const Level& level = ix.levels[ix.levelOf[slot]];
+    return level.firstRow + (cell - level.firstCell) / level.columns;
+}
+
+void addAway(ContactSearchIndex& ix, int32_t slot, int32_t cell) {
+    const int32_t head = ix.awayHead[cell];
+    ix.entries[slot].next = head;
+    ix.awayPrevious[slot] = none;
+    if (head != none) ix.awayPrevious[head] = slot;
+    ix.awayHead[cell] = slot;
+    ix.awayCell[slot] = cell;
+    ix.awayInRow[rowOfCell(ix, slot, cell)] += 1;
+}
+
+void removeAway(ContactSearchIndex& ix, int32_t slot) {
+    const int32_t cell = ix.awayCell[slot];
+    const int32_t previous = ix.awayPrevious[slot];
+    const int32_t next = ix.entries[slot].next;
+    if (previous == none) {
+        ix.awayHead[cell] = next;
+    } else {
+        ix.entries[previous].next = next;
+    }
+    if (next != none) ix.awayPrevious[next] = previous;
+    ix.awayCell[slot] = none;
+    ix.awayInRow[rowOfCell(ix, slot, cell)] -= 1;
+}
+
+// Brings a ball's entry up to its present position.
+void refresh(ContactSearchIndex& ix, int32_t item) {
+    const int32_t slot = ix.slotOf[item];
+    if (slot == none) return;  // nobody meets it in this sweep
+    Entry& e = ix.entries[slot];
+    const Ball& ball = *ix.balls[item];
+    e.x = ball.x;
+    e.y = ball.y;
+    const bool away = ix.awayCell[slot] != none;
+    if (!(regular(e.x) && regular(e.y) && regular(e.radius))) {
+        if (e.next == irregular) return;
+        if (away) removeAway(ix, slot);
+        e.next = irregular;
+        ix.irregularInBin[e.filed] += 1;
+        return;
+    }
+    const int32_t cell = cellAt(ix.levels[ix.levelOf[slot]], e.x, e.y);
+    if (e.next == irregular) {
+        ix.irregularInBin[e.filed] -= 1;
+    } else if (away) {
+        if (cell == ix.awayCell[slot]) return;
+        removeAway(ix, slot);
+    } else if (cell == ix.homeCell[slot]) {
+        return;
+    }
+    if (cell == ix.homeCell[slot]) {
+        e.next = atHome;
+    } else {
+        addAway(ix, slot, cell);
+    }
+}
+
+void placeLevel(const SimulationState& state, Level& level, int32_t firstCell, int32_t firstRow) {
+    const double w = state.halfWidth;
+    const double h = state.halfHeight;
+    // Radii below a quarter of a pixel get cells of a pixel; and no level
+    // gets more cells than a few per ball, however small its balls.
+    double cell = std::max(cellPerRadius * level.maxRadius, 1.0);
+    // At least the 3 x 3 cells that any cell width leaves, so the widening ends.
+    const double cap = cellsPerBall * static_cast<double>(level.members) + 9.0;
+    double columns = 0.0, rows = 0.0;
+    for (;;) {
+        columns = std::ceil((w + w + cell + cell) / cell);
+        rows = std::ceil((h + h + cell + cell) / cell);
+        if (columns * rows <= cap) break;
+        cell *= 1.25;
+    }
+    level.originX = -w - cell;
+    level.originY = -h - cell;
+    level.inverseCell = 1.0 / cell;
+    level.columns = static_cast<int32_t>(columns);
+    level.rows = static_cast<int32_t>(rows);
+    level.columnsLimit = columns;
+    level.rowsLimit = rows;
+    level.firstCell = firstCell;
+    level.firstRow = firstRow;
+}
+
+// Files every ball again from the chains as they stand. Returns the item of
+// target, or none when it is not in the list.
+int32_t rebuild(const SimulationState& state, ContactSearchIndex& ix, const Ball& target) {
+    ix.plainSweep = true;
+    ix.membersReady = false;
+    int32_t n = 0;
+    for (const Ball* b = state.balls.first; b != nullptr; b = b->next) ++n;
+    ix.count = n;
+    ix.fewBalls = n <= shortChainLength;
+    const size_t count = static_cast<size_t>(n);
+    ensureSize(ix.balls, count);
+    ensureSize(ix.filedOf, count);
+    ensureSize(ix.slotOf, count);
+    ensureSize(ix.entries, count);
+    ensureSize(ix.homeCell, count);
+    ensureSize(ix.awayCell, count);
+    ensureSize(ix.awayPrevious, count);
+    ensureSize(ix.levelOf, count);
+    ensureSize(ix.near, count + 1);
+    ensureSize(ix.irregularInBin, binCount);
+    ensureSize(ix.filedInBin, binCount);
+    ensureSize(ix.lastFiled, binCount);
+    // Sized now, filled only if a search of this sweep walks the chains.
+    ensureSize(ix.binMembers, count);
+    ensureSize(ix.binStart, binCount + 1);
+    ensureSize(ix.binFill, binCount);
+
+    const bool usable = !ix.fewBalls && binGeometryUsable(state.binSize, state.binRows);
+    // One pass over the balls, which lie in memory in list order: each is
+    // filed by its present position as a rebuild of the bins would file it,
+    // and the chains must be exactly that. A chain is those balls when each
+    // links to the ball filed before it in its bin (the first to none) and
+    // the head is the last one. Positions and radii are copied on the way, so
+    // that the passes below need not read the balls again.
+    // Only the bins in use are touched: clearing the whole table every sweep
+    // would cost a small population more than its searches.
+    ix.binsUsed = usable ? binIndex(2 * state.binRows - 1, state.binRows - 1) + 1 : 0;
+    std::fill(ix.lastFiled.begin(), ix.lastFiled.begin() + ix.binsUsed, nullptr);
+    std::fill(ix.filedInBin.begin(), ix.filedInBin.begin() + ix.binsUsed, 0);
+    int32_t targetItem = none;
+    bool chainsMatch = usable;
+    double widest = 0.0;
+    Near* const staged = ix.near.data();
+    int32_t j = 0;
+    for (Ball* b = state.balls.first; b != nullptr; b = b->next, ++j) {
+        ix.balls[j] = b;
+        if (b == &target) targetItem = j;
+        if (!usable) continue;
+        BinCell cell;
+        const int32_t f = binOf(state, *b, cell) ? binIndex(cell.column, cell.row) : none;
+        ix.filedOf[j] = f;
+        staged[j] = Near{b->x, b->y, b->radius, 0, j};
+        if (f == none) continue;
+        if (b->binNext != ix.lastFiled[f]) chainsMatch = false;
+        ix.lastFiled[f] = b;
+        ix.filedInBin[f] += 1;
+        if (regular(b->radius)) widest = std::max(widest, std::fabs(b->radius));
+    }
+    if (!chainsMatch) return targetItem;
+    const int32_t rows = state.binRows;
+    for (int32_t c = 0; c < 2 * rows; ++c) {
+        for (int32_t r = 0; r < rows; ++r) {
+            if (state.bins.heads[binIndex(c, r)] != ix.lastFiled[binIndex(c, r)]) return targetItem;
+        }
+    }
+
+    // Radii are fixed for the sweep: group them by size, the widest first.
+    for (Level& level : ix.levels) level = Level{};
+    for (int32_t i = 0; i < n; ++i) {
+        const double r = staged[i].radius;
+        if (ix.filedOf[i] == none || !regular(r)) continue;
+        Level& level = ix.levels[levelFor(r, widest)];
+        level.members += 1;
+        level.maxRadius = std::max(level.maxRadius, std::fabs(r));
+    }
+    int32_t cells = 0;
+    int32_t cellRows = 0;
+    for (Level& level : ix.levels) {
+        if (level.members == 0) continue;
+        placeLevel(state, level, cells, cellRows);
+        cells += level.columns * level.rows;
+        cellRows += level.rows;
+    }
+    ensureSize(ix.cellStart, static_cast<size_t>(cells) + 1);
+    ensureSize(ix.cellFill, static_cast<size_t>(cells));
+    ensureSize(ix.awayHead, static_cast<size_t>(cells));
+    ensureSize(ix.awayInRow, static_cast<size_t>(cellRows));
+
+    // Slots in cell order (a counting sort); balls the index cannot hold come
+    // last and belong to no cell.
+    std::fill(ix.cellStart.begin(), ix.cellStart.begin() + cells + 1, 0);
+    std::fill(ix.irregularInBin.begin(), ix.irregularInBin.begin() + ix.binsUsed, 0);
+    int32_t held = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        ix.slotOf[i] = none;
+        if (ix.filedOf[i] == none) continue;
+        const Near& b = staged[i];
+        if (regular(b.x) && regular(b.y) && regular(b.radius)) {
+            const int level = levelFor(b.radius, widest);
+            const int32_t cell = cellAt(ix.levels[level], b.x, b.y);
+            staged[i].rank = cell;  // the cell for now; the slot below
+            ix.slotOf[i] = level;
+            ix.cellStart[cell + 1] += 1;
+            ++held;
+        } else {
+            ix.irregularInBin[ix.filedOf[i]] += 1;
+        }
+    }
+    for (int32_t c = 0; c < cells; ++c) ix.cellStart[c + 1] += ix.cellStart[c];
+    std::copy(ix.cellStart.begin(), ix.cellStart.begin() + cells, ix.cellFill.begin());
+    int32_t irregularSlot = held;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t f = ix.filedOf[i];
+        if (f == none) continue;
+        const Near& b = staged[i];
+        int32_t slot;
+        if (ix.slotOf[i] != none) {
+            const int32_t cell = static_cast<int32_t>(b.rank);
+            slot = ix.cellFill[cell]++;
+            ix.homeCell[slot] = cell;
+            ix.levelOf[slot] = static_cast<uint8_t>(ix.slotOf[i]);
+            ix.entries[slot] = Entry{b.x, b.y, b.radius, i, f, atHome};
+        } else {
+            slot = irregularSlot++;
+            ix.homeCell[slot] = none;
+            ix.levelOf[slot] = regular(b.radius) ? static_cast<uint8_t>(levelFor(b.radius, widest)) : 0;
+            ix.entries[slot] = Entry{b.x, b.y, b.radius, i, f, irregular};
+        }
+        ix.awayCell[slot] = none;
+        ix.slotOf[i] = slot;
+    }
+    std::fill(ix.awayHead.begin(), ix.awayHead.begin() + cells, none);
+    std::fill(ix.awayInRow.begin(), ix.awayInRow.begin() + cellRows, 0);
+    ix.plainSweep = false;
+    return targetItem;
+}
+
+// Items of each bin in list order, for the chain walks; made at the first
+// walk of a sweep, which most sweeps never need.
+void listMembers(ContactSearchIndex& ix) {
+    if (ix.membersReady) return;
+    ix.binStart[0] = 0;
+    for (int32_t b = 0; b < ix.binsUsed; ++b) ix.binStart[b + 1] = ix.binStart[b] + ix.filedInBin[b];
+    std::copy(ix.binStart.begin(), ix.binStart.begin() + ix.binsUsed, ix.binFill.begin());
+    for (int32_t j = 0; j < ix.count; ++j) {
+        const int32_t f = ix.filedOf[j];
+        if (f != none) ix.binMembers[ix.binFill[f]++] = j;
+    }
+    ix.membersReady = true;
+}
+
+// Position in the chain walk: the bin's place in the search order, then the
+// place in its chain, which runs against list order.
+inline int64_t walkRank(int pos, int32_t item, int32_t n) {
+    return static_cast<int64_t>(pos) * n + (n - 1 - item);
+}
+
+// The chain walk itself, from just after rank `after`, keeping the index up to
+// date for everything it moves. A pair that collide would find apart it would
+// leave as it is, so it is not called for one.
+void walkChains(SimulationState& state, ContactSearchIndex& ix, Ball& ball, int32_t self, const int32_t* order,
+                int orderCount, int64_t after) {
+    listMembers(ix);
+    const int32_t n = ix.count;
+    for (int pos = 0; pos < orderCount; ++pos) {
+        const int32_t bin = order[pos];
+        for (int32_t m = ix.binStart[bin + 1] - 1; m >= ix.binStart[bin]; --m) {
+            const int32_t item = ix.binMembers[m];
+            if (walkRank(pos, item, n) <= after) continue;
+            Ball& other = *ix.balls[item];
+            // collide's own test, operation for operation.
+            const double dx = ball.x - other.x;
+            const double dy = ball.y - other.y;
+            const double d2 = dx * dx + dy * dy;
+            const double s = ball.radius + other.radius;
+            const double s2 = s * s;
+            if (s2 < d2) continue;
+            collide(state, ball, other);
+            refresh(ix, item);
+            refresh(ix, self);
+        }
+    }
+}
+
+void insertionSort(Near* begin, Near* end) {
+    for (Near* i = begin + 1; i < end; ++i) {
+        const Near f = *i;
+        Near* j = i;
+        while (j > begin && (j - 1)->rank > f.rank) {
+            *j = *(j - 1);
+            --j;
+        }
+        *j = f;
+    }
+}
+
+// What one gathering looks for.
+struct Gather {
+    double x;
+    double y;
+    int32_t order[4];
+    int64_t after;
+    int32_t n;
+};
+
+// Appends the entry if it lies within reach and in a searched chain beyond the
+// last rank met. Written without branches: which entries pass cannot be
+// predicted, and a scan sees many.
+inline int32_t consider(const Gather& g, const Entry& e, double reach, bool home, Near* near, int32_t nearCount) {
+    const int32_t f = e.filed;
+    const int pos = f == g.order[0] ? 0 : f == g.order[1] ? 1 : f == g.order[2] ? 2 : f == g.order[3] ? 3 : -1;
+    const int64_t rank = walkRank(pos, e.item, g.n);
+    const bool keep = (std::fabs(e.x - g.x) <= reach) & (std::fabs(e.y - g.y) <= reach) & (pos >= 0) &
+                      (rank > g.after) & (!home | (e.next == atHome));
+    near[nearCount] = Near{e.x, e.y, e.radius, rank, e.item};
+    return nearCount + static_cast<int32_t>(keep);
+}
+
+void search(SimulationState& state, ContactSearchIndex& ix, Ball& ball, int32_t self) {
+    BinCell cell;
+    if (!binOf(state, ball, cell)) return;
+    const int code = edgeCode(state, ball, cell);
+    int32_t order[4] = {binIndex(cell.column, cell.row), noOrder, noOrder, noOrder};
+    int orderCount = 1;
+    const NeighbourList& list = neighbourOffsets(code);
+    const int32_t columns = 2 * state.binRows;
+    for (int i = 0; i < list.count; ++i) {
+        const int32_t c = cell.column + list.offsets[i].column;
+        const int32_t r = cell.row + list.offsets[i].row;
+        if (c < 0 || c >= columns || r < 0 || r >= state.binRows) continue;
+        order[orderCount++] = binIndex(c, r);
+    }
+
+    bool indexed = regular(ball.radius);
+    for (int pos = 0; pos < orderCount; ++pos) {
+        if (ix.irregularInBin[order[pos]] != 0) indexed = false;
+    }
+    if (!indexed) {
+        ix.counts.fallBack += 1;
+        walkChains(state, ix, ball, self, order, orderCount, -1);
+        return;
+    }
+    int32_t chainLength = 0;
+    for (int pos = 0; pos < orderCount; ++pos) chainLength += ix.filedInBin[order[pos]];
+    if (chainLength <= shortChainLength) {
+        ix.counts.shortChains += 1;
+        walkChains(state, ix, ball, self, order, orderCount, -1);
+        return;
+    }
+
+    const double ownRadius = ball.radius;
+    const double ownReach = std::fabs(ownRadius);
+    // How far the ball's own pushes may carry it before the balls gathered
+    // around it no longer include every ball it could touch.
+    const double margin = ownReach * marginPerRadius;
+    Gather g{0.0, 0.0, {order[0], order[1], order[2], order[3]}, -1, ix.count};
+    Near* const near = ix.near.data();
+    const Entry* const entries = ix.entries.data();
+    for (;;) {
+        g.x = ball.x;
+        g.y = ball.y;
+        if (!(regular(g.x) && regular(g.y))) {
+            ix.counts.fallBack += 1;
+            walkChains(state, ix, ball, self, order, orderCount, g.after);
+            return;
+        }
+        // Every ball of the searched chains, of higher rank, that the ball
+        // could touch from anywhere within margin of where it stands.
+        int32_t nearCount = 0;
+        for (const Level& level : ix.levels) {
+            if (level.members == 0) continue;
+            const double reach = (ownReach + level.maxRadius + margin) * reachScale + reachSlack;
+            const int32_t c0 = cellColumn(level, g.x - reach);
+            const int32_t c1 = cellColumn(level, g.x + reach);
+            const int32_t r0 = cellRow(level, g.y - reach);
+            const int32_t r1 = cellRow(level, g.y + reach);
+            for (int32_t r = r0; r <= r1; ++r) {
+                const int32_t rowCell = level.firstCell + r * level.columns;
+                const int32_t end = ix.cellStart[rowCell + c1 + 1];
+                for (int32_t slot = ix.cellStart[rowCell + c0]; slot < end; ++slot) {
+                    nearCount = consider(g, entries[slot], reach, true, near, nearCount);
+                }
+                if (ix.awayInRow[level.firstRow + r] == 0) continue;
+                for (int32_t c = c0; c <= c1; ++c) {
+                    for (int32_t slot = ix.awayHead[rowCell + c]; slot != none; slot = entries[slot].next) {
+                        nearCount = consider(g, entries[slot], reach, false, near, nearCount);
+                    }
+                }
+            }
+        }
+        if (nearCount <= 16) {
+            insertionSort(near, near + nearCount);
+        } else {
+            std::sort(near, near + nearCount, [](const Near& a, const Near& b) { return a.rank < b.rank; });
+        }
+        // The chain walk over just these balls. One not yet met has not moved
+        // since it was gathered, so its copy is its position.
+        bool strayed = false;
+        for (int32_t k = 0; k < nearCount; ++k) {
+            const Near& c = near[k];
+            if (c.item != self) {
+                // collide's own test, operation for operation. (A ball always
+                // touches itself: its offset is 0 and its radius a number.)
+                const double dx = ball.x - c.x;
+                const double dy = ball.y - c.y;
+                const double d2 = dx * dx + dy * dy;
+                const double s = ownRadius + c.radius;
+                const double s2 = s * s;
+                if (s2 < d2) continue;
+            }
+            collide(state, ball, *ix.balls[c.item]);
+            g.after = c.rank;
+            refresh(ix, c.item);
+            // The ball's own entry can wait: its own meeting needs no position,
+            // and only a new gathering, or the next search once the ball has
+            // moved on, looks it up.
+            if (!(std::fabs(ball.x - g.x) <= margin && std::fabs(ball.y - g.y) <= margin)) {
+                strayed = true;  // gather again around where it now stands
+                break;
+            }
+        }
+        if (!strayed) {
+            ix.counts.indexed += 1;
+            return;
+        }
+        refresh(ix, self);
+    }
+}
+
+}  // namespace
+
+void collideNeighboursFast(SimulationState& state, Ball& ball) {
+    if (!state.contactSearch) state.contactSearch.reset(new ContactSearchIndex());
+    ContactSearchIndex& ix = *state.contactSearch;
+    int32_t self = none;
+    const int32_t next = ix.last + 1;
+    if (ix.binGeneration == state.binGeneration && &ball != state.balls.first && ix.last != none &&
+        next < ix.count && ix.balls[next] == &ball) {
+        self = next;
+        if (!ix.plainSweep) {
+            // The previous ball has made its move since its search.
+            refresh(ix, ix.last);
+            refresh(ix, self);
+        }
+    } else {
+        self = rebuild(state, ix, ball);
+        ix.binGeneration = state.binGeneration;
+    }
+    ix.last = self;
+    if (ix.plainSweep || self == none) {
+        BinCell cell;
+        if (binOf(state, ball, cell)) (ix.fewBalls ? ix.counts.shortChains : ix.counts.fallBack) += 1;
+        collideNeighboursPlain(state, ball);
+        return;
+    }
+    search(state, ix, ball, self);
+}
+
+ContactSearchCounts contactSearchCounts(const SimulationState& state) {
+    return state.contactSearch ? state.contactSearch->counts : ContactSearchCounts{};
+}
+
+}  // namespace caloria

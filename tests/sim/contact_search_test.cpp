@@ -1,0 +1,360 @@
+// The fast contact search against the chain walk: the same populations run
+// side by side, one state with each search, must agree to the last bit.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <new>
+#include <ostream>
+#include <string>
+
+#include "io/frame_log.h"
+#include "io/state_file.h"
+#include "sim/bins.h"
+#include "sim/contact_search.h"
+#include "sim/host.h"
+#include "sim/loop.h"
+#include "sim/population.h"
+#include "sim/random.h"
+#include "sim/state.h"
+#include "sim/thermal.h"
+
+// Every allocation of this test program is counted, so that a step can be
+// shown to allocate nothing.
+namespace {
+std::atomic<long long> allocationCount{0};
+}
+
+// Kept out of line, like the deletes below: inlined, the compiler would pair
+// the malloc and free inside them with the new and delete around them and
+// report a mismatch.
+__attribute__((noinline)) void* operator new(std::size_t size) {
+    allocationCount.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace caloria {
+namespace {
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+class QuietHost : public SimulationHost {
+public:
+    void drawBall(const Ball&, uint32_t) override {}
+    void repaintAll() override {}
+    void drawFrameCounter(int32_t) override {}
+    bool writeSnapshot(const char*) override { return true; }
+    void runStartupDialog(StartupDialog) override {}
+};
+
+Ball* addBall(SimulationState& s, double x, double y, double radius, double vx = 0.0, double vy = 0.0) {
+    Ball* b = newBall(s);
+    b->x = x;
+    b->y = y;
+    b->radius = radius;
+    b->vx = vx;
+    b->vy = vy;
+    b->temperature = 21.0;
+    b->mass = ballMass(radius, 21.0);
+    appendBall(s.balls, b);
+    s.ballCount = s.balls.count;
+    return b;
+}
+
+// Balls of radius lo..hi spread over a rectangle, from the state's own random
+// source, so both states of a pair get the same ones.
+void addCrowd(SimulationState& s, int count, double left, double top, double width, double height, double lo,
+              double hi) {
+    for (int i = 0; i < count; ++i) {
+        const double x = left + unitRandom(s) * width;
+        const double y = top + unitRandom(s) * height;
+        const double r = lo + unitRandom(s) * (hi - lo);
+        addBall(s, x, y, r, unitRandom(s) * 4.0 - 2.0, unitRandom(s) * 4.0 - 2.0);
+    }
+}
+
+void fixedPreset(SimulationState& s, int row) {
+    applyPopulationDefaults(s, PopulationType::Fixed);
+    applyFixedPreset(s, row);
+    s.binSize = 200;
+    s.binRows = 3;
+    seedRandom(s, 4711);
+    buildPopulation(s);
+}
+
+void mixedDefault(SimulationState& s) {
+    applyPopulationDefaults(s, PopulationType::Mixed);
+    binSizeForRadius(s, 15.1);
+    seedRandom(s, 4712);
+    buildPopulation(s);
+}
+
+void randomDefault(SimulationState& s) {
+    applyPopulationDefaults(s, PopulationType::Random);
+    binSizeForRadius(s, 8.1);
+    seedRandom(s, 4713);
+    buildPopulation(s);
+}
+
+// Clumps, exact touches, centres and disc rims on bin edges, balls outside
+// the grid, and a pile far denser than the room can hold.
+void crowded(SimulationState& s) {
+    applyPopulationDefaults(s, PopulationType::Random);
+    s.binSize = 75;
+    s.binRows = 8;
+    seedRandom(s, 4714);
+    for (int k = 0; k < 120; ++k) addBall(s, 10.0 + k * 1e-10, 20.0 - k * 1e-11, 6.0, 1.0, -1.0);
+    for (int k = 0; k < 40; ++k) addBall(s, -200.0, -100.0, 3.0);
+    for (int k = 0; k < 10; ++k) addBall(s, -500.0 + 8.0 * k, 200.0, 4.0, k % 2 ? 1.0 : -1.0);
+    for (int k = 0; k < 10; ++k) addBall(s, 400.0, -250.0 + 8.0 * k, 4.0);
+    for (int c = 0; c <= 16; c += 2) {
+        for (int r = 0; r <= 8; r += 2) {
+            const double ex = -600.0 + 75.0 * c;
+            const double ey = -300.0 + 75.0 * r;
+            addBall(s, ex, ey, 5.0);
+            addBall(s, ex + 5.0, ey + 37.5, 5.0);  // x - radius exactly on the left edge
+            addBall(s, ex + 37.5, ey - 5.0, 5.0);  // y + radius exactly on the lower edge
+        }
+    }
+    addBall(s, 600.0, 0.0, 5.0, -1.0, 0.0);
+    addBall(s, 0.0, 300.0, 5.0, 0.0, -1.0);
+    addBall(s, -700.0, 10.0, 5.0, 1.0, 0.0);
+    addBall(s, 10.0, -400.0, 5.0, 0.0, 1.0);
+    addBall(s, -650.0, 12.0, 5.0, 1.0, 0.0);  // less than one bin beyond the wall: column 0
+    addCrowd(s, 1500, -300.0, 150.0, 300.0, 150.0, 2.0, 8.0);
+    addCrowd(s, 1500, -600.0, -300.0, 1200.0, 600.0, 1.0, 9.0);
+}
+
+// Values the index cannot hold: each must leave the result exactly as the
+// chain walk has it. These and the odd radii below use the coarse bins of the
+// Fixed sizes, whose chains are long enough for the index to be asked.
+void hostileStart(SimulationState& s, uint32_t seed) {
+    applyPopulationDefaults(s, PopulationType::Random);
+    s.binSize = 200;
+    s.binRows = 3;
+    seedRandom(s, seed);
+    addCrowd(s, 1200, -600.0, -300.0, 1200.0, 600.0, 3.0, 7.0);
+}
+
+// Centres that are not numbers: in no chain, so nobody ever meets them.
+void notANumberCentres(SimulationState& s) {
+    hostileStart(s, 4715);
+    addBall(s, notANumber, 0.0, 5.0);
+    addBall(s, 100.0, notANumber, 5.0);
+    addCrowd(s, 400, -600.0, -300.0, 1200.0, 600.0, 3.0, 7.0);
+}
+
+// A radius that is not a number touches every ball it meets and spreads
+// non-numbers through the room within a few steps.
+void notANumberRadius(SimulationState& s) {
+    hostileStart(s, 4716);
+    addBall(s, 300.0, 100.0, notANumber);
+    addCrowd(s, 400, -600.0, -300.0, 1200.0, 600.0, 3.0, 7.0);
+}
+
+// An infinite speed (its partners' speeds and then places stop being
+// numbers), a radius beyond any the index holds, a centre far outside.
+void infinities(SimulationState& s) {
+    hostileStart(s, 4717);
+    addBall(s, -100.0, 100.0, 5.0, infinity, 0.0);
+    addBall(s, 250.0, -80.0, 1e12);
+    addBall(s, 1e300, 0.0, 5.0);
+    addCrowd(s, 400, -600.0, -300.0, 1200.0, 600.0, 3.0, 7.0);
+}
+
+void oddRadii(SimulationState& s) {
+    hostileStart(s, 4718);
+    for (int k = 0; k < 30; ++k) addBall(s, -300.0 + 20.0 * k, 50.0, -5.0);
+    for (int k = 0; k < 30; ++k) addBall(s, -300.0 + 20.0 * k, 60.0, 0.0);
+    for (int k = 0; k < 30; ++k) addBall(s, -300.0 + 20.0 * k, 70.0, 1e-7);
+    addBall(s, 0.0, 0.0, 120.0);  // wider than a bin: its own bin only
+    // Rows of exact touches (distance equal to the radius sum), where the
+    // index must find them.
+    for (int k = 0; k < 10; ++k) addBall(s, -500.0 + 8.0 * k, 200.0, 4.0, k % 2 ? 1.0 : -1.0);
+    for (int k = 0; k < 10; ++k) addBall(s, 400.0, -250.0 + 6.0 * k, 3.0, 0.0, k % 2 ? 1.0 : -1.0);
+    addCrowd(s, 300, -600.0, -300.0, 1200.0, 600.0, 2.0, 6.0);
+}
+
+struct Population {
+    const char* name;
+    void (*setup)(SimulationState&);
+    int steps;
+    // Whether the index must have answered searches (chains long enough), and
+    // whether searches must have fallen back to the chains (values the index
+    // cannot hold) or must never have.
+    bool usesIndex;
+    bool fallsBack;
+};
+
+const Population populations[] = {
+    {"FixedPreset0", [](SimulationState& s) { fixedPreset(s, 0); }, 400, false, false},
+    {"FixedPreset16", [](SimulationState& s) { fixedPreset(s, 16); }, 12, true, false},
+    {"MixedDefault", mixedDefault, 200, true, false},
+    {"RandomDefault", randomDefault, 300, true, false},
+    {"Crowded", crowded, 300, true, false},
+    {"NotANumberCentres", notANumberCentres, 200, true, false},
+    {"NotANumberRadius", notANumberRadius, 40, true, true},
+    {"Infinities", infinities, 60, true, true},
+    {"OddRadii", oddRadii, 200, true, false},
+};
+
+void PrintTo(const Population& p, std::ostream* os) { *os << p.name; }
+
+std::string show(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%a", v);
+    return text;
+}
+
+// Every ball field to the bit, and the air temperature.
+::testing::AssertionResult sameBalls(const SimulationState& fast, const SimulationState& plain) {
+    if (std::memcmp(&fast.ambientTemperature, &plain.ambientTemperature, sizeof(double)) != 0) {
+        return ::testing::AssertionFailure() << "air temperature differs";
+    }
+    const Ball* a = fast.balls.first;
+    const Ball* b = plain.balls.first;
+    for (int i = 0; a != nullptr || b != nullptr; ++i, a = a->next, b = b->next) {
+        if (a == nullptr || b == nullptr) return ::testing::AssertionFailure() << "ball counts differ";
+        const struct {
+            const char* name;
+            double Ball::*field;
+        } fields[] = {{"x", &Ball::x},     {"y", &Ball::y},   {"vx", &Ball::vx},         {"vy", &Ball::vy},
+                      {"mass", &Ball::mass}, {"radius", &Ball::radius}, {"temperature", &Ball::temperature}};
+        for (const auto& f : fields) {
+            if (std::memcmp(&(a->*f.field), &(b->*f.field), sizeof(double)) != 0) {
+                return ::testing::AssertionFailure() << "ball " << i << " " << f.name << ": fast " << show(a->*f.field)
+                                                     << ", chain walk " << show(b->*f.field);
+            }
+        }
+        if (a->color != b->color) return ::testing::AssertionFailure() << "ball " << i << " color";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string outputPath(const std::string& name) { return ::testing::TempDir() + "contact_search_" + name; }
+
+class ContactSearch : public ::testing::TestWithParam<Population> {};
+
+TEST_P(ContactSearch, AgreesWithTheChainWalkToTheLastBit) {
+    const Population& p = GetParam();
+    SimulationState fast;
+    SimulationState plain;
+    p.setup(fast);
+    p.setup(plain);
+    plain.plainContactSearch = true;
+    ASSERT_GT(fast.balls.count, 0);
+    ASSERT_TRUE(sameBalls(fast, plain));
+    QuietHost host;
+    for (int step = 1; step <= p.steps; ++step) {
+        runStep(fast, host, false);
+        runStep(plain, host, false);
+        if (step % 10 == 0 || step == p.steps) {
+            ASSERT_TRUE(sameBalls(fast, plain)) << "after step " << step;
+        }
+    }
+
+    const std::string name = p.name;
+    ASSERT_TRUE(saveState(fast, outputPath(name + "_fast.dat").c_str()));
+    ASSERT_TRUE(saveState(plain, outputPath(name + "_plain.dat").c_str()));
+    const std::string fastState = readFile(outputPath(name + "_fast.dat"));
+    EXPECT_FALSE(fastState.empty());
+    EXPECT_EQ(fastState, readFile(outputPath(name + "_plain.dat")));
+    ASSERT_TRUE(writeFrameLog(fast, outputPath(name + "_fast.log").c_str()));
+    ASSERT_TRUE(writeFrameLog(plain, outputPath(name + "_plain.log").c_str()));
+    EXPECT_EQ(readFile(outputPath(name + "_fast.log")), readFile(outputPath(name + "_plain.log")));
+
+    // The comparison means little unless the paths it is about were taken.
+    const ContactSearchCounts counts = contactSearchCounts(fast);
+    EXPECT_GT(counts.indexed + counts.shortChains, 0);
+    if (p.usesIndex) {
+        EXPECT_GT(counts.indexed, 0);
+    }
+    if (p.fallsBack) {
+        EXPECT_GT(counts.fallBack, 0);
+    } else {
+        EXPECT_EQ(counts.fallBack, 0);
+    }
+    const ContactSearchCounts none = contactSearchCounts(plain);
+    EXPECT_EQ(none.indexed + none.shortChains + none.fallBack, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Populations, ContactSearch, ::testing::ValuesIn(populations),
+                         [](const ::testing::TestParamInfo<Population>& info) { return std::string(info.param.name); });
+
+// Searches that do not follow the sweep (here: the list backwards, with no
+// motion in between) must still meet exactly what the chain walk meets.
+TEST(ContactSearchOrder, SearchesOutOfListOrderAgreeWithTheChainWalk) {
+    SimulationState fast;
+    SimulationState plain;
+    for (SimulationState* s : {&fast, &plain}) {
+        crowded(*s);
+        rebuildBins(*s);
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (Ball *a = fast.balls.last, *b = plain.balls.last; a != nullptr; a = a->prev, b = b->prev) {
+            collideNeighbours(fast, *a);
+            collideNeighboursPlain(plain, *b);
+        }
+        ASSERT_TRUE(sameBalls(fast, plain)) << "round " << round;
+    }
+}
+
+// Balls moved across bins after the chains were built: the chains, not the
+// positions, decide who meets whom. Moving every ball changes the chains'
+// heads; moving only the first ball of the list, the tail of its chain,
+// changes no head at all.
+TEST(ContactSearchOrder, ChainsThatNoLongerMatchThePositionsStillDecide) {
+    for (const bool all : {true, false}) {
+        SimulationState fast;
+        SimulationState plain;
+        for (SimulationState* s : {&fast, &plain}) {
+            crowded(*s);
+            rebuildBins(*s);
+            for (Ball* b = s->balls.first; b != nullptr; b = all ? b->next : nullptr) {
+                b->x += 237.0;
+                b->y -= 11.0;
+            }
+        }
+        for (Ball *a = fast.balls.first, *b = plain.balls.first; a != nullptr; a = a->next, b = b->next) {
+            collideNeighbours(fast, *a);
+            collideNeighboursPlain(plain, *b);
+        }
+        EXPECT_TRUE(sameBalls(fast, plain)) << (all ? "every ball moved" : "first ball moved");
+        EXPECT_GT(contactSearchCounts(fast).fallBack, 0);
+    }
+}
+
+// After the first steps have sized the index, a step allocates nothing.
+TEST(ContactSearchMemory, StepsAllocateNothingOnceWarm) {
+    for (void (*setup)(SimulationState&) : {mixedDefault, crowded, notANumberRadius}) {
+        SimulationState state;
+        setup(state);
+        QuietHost host;
+        const long long before = allocationCount.load();
+        runStep(state, host, false);
+        // The counter sees allocations: the first step makes the index.
+        EXPECT_GT(allocationCount.load(), before);
+        runStep(state, host, false);
+        const long long warm = allocationCount.load();
+        for (int i = 0; i < 20; ++i) runStep(state, host, false);
+        EXPECT_EQ(allocationCount.load(), warm);
+        EXPECT_GT(contactSearchCounts(state).indexed, 0);
+    }
+}
+
+}  // namespace
+}  // namespace caloria
