@@ -1,0 +1,66 @@
+// A step allocates nothing once the run is under way: every allocation of this
+// test program is counted, and steps with drawing, a repaint and the bins must
+// leave the count where it was.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "sim/loop.h"
+#include "sim/population.h"
+#include "sim/bins.h"
+#include "sim/random.h"
+#include "sim/state.h"
+#include "ui/render/surface_host.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+__attribute__((noinline)) void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace caloria {
+namespace {
+
+class QuietHost : public SurfaceHost {
+public:
+    using SurfaceHost::SurfaceHost;
+    void runStartupDialog(StartupDialog) override {}
+};
+
+TEST(StepAllocation, StepsWithDrawingAllocateNothing) {
+    for (PopulationType type : {PopulationType::Mixed, PopulationType::Random}) {
+        auto state = std::make_unique<SimulationState>();
+        applyPopulationDefaults(*state, type);
+        state->smallCount = 1500;
+        state->mediumCount = 300;
+        state->ballCount = 1500;
+        binSizeForRadius(*state, type == PopulationType::Mixed ? state->largeRadius : state->ballRadius);
+        seedRandom(*state, 11);
+        buildPopulation(*state);
+        QuietHost host(*state);
+        // Disc shapes are worked out once per size and kept: see every size a
+        // ball of these radii can take before counting.
+        for (int w = 1; w <= 40; ++w)
+            for (int h = 1; h <= 40; ++h) host.window().drawDisc(0, 0, w, h, 0x123456);
+        for (int i = 0; i < 5; ++i) runStep(*state, host);
+
+        const long before = allocations.load();
+        for (int i = 0; i < 30; ++i) {
+            if (i == 7) state->repaintRequest = 0;
+            runStep(*state, host);
+        }
+        EXPECT_EQ(allocations.load() - before, 0) << "population type " << static_cast<int>(type);
+    }
+}
+
+}  // namespace
+}  // namespace caloria
