@@ -36,7 +36,7 @@ std::vector<DialogTemplate> buildTemplates() {
                        {
                            {staticId, S, "Caloria", 34, 7, 86, 8, plain},
                            {staticId, S, "Version 1.0.0", 34, 17, 86, 8, plain},
-                           {staticId, S, "Copyright (C) 2026 the Caloria developers", 34, 27, 86, 8, plain},
+                           {staticId, S, "(C) 2026 Caloria team", 34, 27, 86, 8, plain},
                            {1, B, "OK", 90, 46, 50, 14, okButton},
                        }));
 

@@ -15,6 +15,10 @@ public:
 Console& standardConsole();
 
 // printf-style formatting into a string.
+#if defined(__GNUC__)
 std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#else
+std::string formatText(const char* format, ...);
+#endif
 
 }  // namespace caloria

@@ -1,0 +1,13 @@
+#pragma once
+// How the desktop program ends: at once, with exit code 0, never waiting for
+// the worker thread (it may be blocked in a call to the window thread), but
+// never cutting a file the worker is writing either.
+namespace caloria {
+
+struct SimulationState;
+
+// Waits until no file is being written, keeps any new one from starting,
+// flushes the console and ends the process with code.
+[[noreturn]] void endProcess(SimulationState& state, int code = 0);
+
+}  // namespace caloria
