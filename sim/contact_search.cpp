@@ -187,6 +187,7 @@ struct ContactSearchIndex {
     int32_t binsUsed = 0;  // bin numbers below this are the ones in use
 
     std::vector<Near> near;
+    std::vector<int32_t> candidates;
 
     ContactSearchCounts counts;
 };
@@ -301,6 +302,7 @@ int32_t rebuild(const SimulationState& state, ContactSearchIndex& ix, const Ball
     ensureSize(ix.awayPrevious, count);
     ensureSize(ix.levelOf, count);
     ensureSize(ix.near, count + 1);
+    ensureSize(ix.candidates, count + 1);
     ensureSize(ix.irregularInBin, binCount);
     ensureSize(ix.filedInBin, binCount);
     ensureSize(ix.lastFiled, binCount);
@@ -485,19 +487,33 @@ struct Gather {
     int32_t order[4];
     int64_t after;
     int32_t n;
+    double slack;  // the margin's diagonal and the rounding allowance
 };
 
-// Appends the entry if it lies within reach and in a searched chain beyond the
-// last rank met. Written without branches: which entries pass cannot be
-// predicted, and a scan sees many.
-inline int32_t consider(const Gather& g, const Entry& e, double reach, bool home, Near* near, int32_t nearCount) {
-    const int32_t f = e.filed;
-    const int pos = f == g.order[0] ? 0 : f == g.order[1] ? 1 : f == g.order[2] ? 2 : f == g.order[3] ? 3 : -1;
+// The place of bin f in the search order, or -1.
+inline int orderPosition(const Gather& g, int32_t f) {
+    return f == g.order[0] ? 0 : f == g.order[1] ? 1 : f == g.order[2] ? 2 : f == g.order[3] ? 3 : -1;
+}
+
+// Whether the entry lies within reach of the gathering point: the disc test
+// of the pair, widened by the margin and the slack. Written without branches
+// by the callers: which entries pass cannot be predicted, and a scan sees many.
+inline bool withinReach(const Gather& g, const Entry& e, double ownReach) {
+    const double dx = e.x - g.x;
+    const double dy = e.y - g.y;
+    const double reach = (ownReach + std::fabs(e.radius)) * reachScale + g.slack;
+    return dx * dx + dy * dy <= reach * reach;
+}
+
+// Appends the ball of an entry met in a searched chain beyond the last rank
+// met.
+inline int32_t keepIfAhead(const Gather& g, const Entry& e, Near* near, int32_t nearCount) {
+    const int pos = orderPosition(g, e.filed);
+    if (pos < 0) return nearCount;
     const int64_t rank = walkRank(pos, e.item, g.n);
-    const bool keep = (std::fabs(e.x - g.x) <= reach) & (std::fabs(e.y - g.y) <= reach) & (pos >= 0) &
-                      (rank > g.after) & (!home | (e.next == atHome));
+    if (rank <= g.after) return nearCount;
     near[nearCount] = Near{e.x, e.y, e.radius, rank, e.item};
-    return nearCount + static_cast<int32_t>(keep);
+    return nearCount + 1;
 }
 
 void search(SimulationState& state, ContactSearchIndex& ix, Ball& ball, int32_t self) {
@@ -537,8 +553,11 @@ void search(SimulationState& state, ContactSearchIndex& ix, Ball& ball, int32_t 
     // How far the ball's own pushes may carry it before the balls gathered
     // around it no longer include every ball it could touch.
     const double margin = ownReach * marginPerRadius;
-    Gather g{0.0, 0.0, {order[0], order[1], order[2], order[3]}, -1, ix.count};
+    // Anywhere within margin of where it stands lies within this of it.
+    const double diagonal = margin * 1.5 + reachSlack;
+    Gather g{0.0, 0.0, {order[0], order[1], order[2], order[3]}, -1, ix.count, diagonal};
     Near* const near = ix.near.data();
+    int32_t* const candidates = ix.candidates.data();
     const Entry* const entries = ix.entries.data();
     for (;;) {
         g.x = ball.x;
@@ -549,8 +568,11 @@ void search(SimulationState& state, ContactSearchIndex& ix, Ball& ball, int32_t 
             return;
         }
         // Every ball of the searched chains, of higher rank, that the ball
-        // could touch from anywhere within margin of where it stands.
+        // could touch from anywhere within margin of where it stands. Home
+        // cells are scanned in runs for balls within reach (without
+        // branches), the few of those are then checked for chain and rank.
         int32_t nearCount = 0;
+        int32_t candidateCount = 0;
         for (const Level& level : ix.levels) {
             if (level.members == 0) continue;
             const double reach = (ownReach + level.maxRadius + margin) * reachScale + reachSlack;
@@ -562,15 +584,23 @@ void search(SimulationState& state, ContactSearchIndex& ix, Ball& ball, int32_t 
                 const int32_t rowCell = level.firstCell + r * level.columns;
                 const int32_t end = ix.cellStart[rowCell + c1 + 1];
                 for (int32_t slot = ix.cellStart[rowCell + c0]; slot < end; ++slot) {
-                    nearCount = consider(g, entries[slot], reach, true, near, nearCount);
+                    candidates[candidateCount] = slot;
+                    candidateCount += static_cast<int32_t>(withinReach(g, entries[slot], ownReach));
                 }
                 if (ix.awayInRow[level.firstRow + r] == 0) continue;
                 for (int32_t c = c0; c <= c1; ++c) {
                     for (int32_t slot = ix.awayHead[rowCell + c]; slot != none; slot = entries[slot].next) {
-                        nearCount = consider(g, entries[slot], reach, false, near, nearCount);
+                        if (withinReach(g, entries[slot], ownReach)) {
+                            nearCount = keepIfAhead(g, entries[slot], near, nearCount);
+                        }
                     }
                 }
             }
+        }
+        for (int32_t k = 0; k < candidateCount; ++k) {
+            const Entry& e = entries[candidates[k]];
+            // A ball that has left its home cell is met through its away list.
+            if (e.next == atHome) nearCount = keepIfAhead(g, e, near, nearCount);
         }
         if (nearCount <= 16) {
             insertionSort(near, near + nearCount);
@@ -637,6 +667,7 @@ void collideNeighboursFast(SimulationState& state, Ball& ball) {
         collideNeighboursPlain(state, ball);
         return;
     }
+
     search(state, ix, ball, self);
 }
 

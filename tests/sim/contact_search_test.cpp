@@ -184,6 +184,25 @@ void oddRadii(SimulationState& s) {
     addCrowd(s, 300, -600.0, -300.0, 1200.0, 600.0, 2.0, 6.0);
 }
 
+// Partners of very different sizes in one size group and across groups: the
+// index gathers by each partner's own radius, so the smallest balls next to
+// the largest, and exact diagonal touches between them, must all be found.
+void unequalPartners(SimulationState& s) {
+    hostileStart(s, 4719);
+    for (int k = 0; k < 12; ++k) {
+        const double x = -540.0 + 90.0 * k;
+        const double y = k % 2 ? 120.0 : -140.0;
+        addBall(s, x, y, 18.0, 0.0, k % 2 ? -1.0 : 1.0);
+        // 12 and 16 from the centre: exactly the radius sum 20 apart.
+        addBall(s, x + 12.0, y + 16.0, 2.0, 1.0, 0.0);
+        addBall(s, x - 16.0, y - 12.0, 2.0, 0.0, 1.0);
+        addBall(s, x + 12.0, y - 16.0, 9.5 - 7.5, -1.0, 0.0);
+        addBall(s, x - 30.0, y, 12.0, 0.0, 0.0);  // radius sum 30: touching
+    }
+    addCrowd(s, 1500, -600.0, -300.0, 1200.0, 600.0, 0.3, 1.0);
+    addCrowd(s, 40, -600.0, -300.0, 1200.0, 600.0, 16.0, 19.0);
+}
+
 struct Population {
     const char* name;
     void (*setup)(SimulationState&);
@@ -205,6 +224,7 @@ const Population populations[] = {
     {"NotANumberRadius", notANumberRadius, 40, true, true},
     {"Infinities", infinities, 60, true, true},
     {"OddRadii", oddRadii, 200, true, false},
+    {"UnequalPartners", unequalPartners, 200, true, false},
 };
 
 void PrintTo(const Population& p, std::ostream* os) { *os << p.name; }
