@@ -249,5 +249,46 @@ TEST_F(RendererTest, HostBatchLetsAWaitingReaderInWithWholeDiscs) {
     EXPECT_TRUE(lock.owns_lock()) << "the surface stays locked after the sweep";
 }
 
+TEST_F(RendererTest, HostMovesGiveThePixelsOfEraseThenDraw) {
+    // The host merges each erase with the draw that follows it; the pixels
+    // must be those of the plain erase-then-draw on both surfaces, with
+    // overlapping balls, clipped edges, sub-pixel and long moves, and sizes
+    // beyond the kept shapes.
+    TestHost host(*state);
+    SimulationHost& asHost = host;
+    RenderSurfaces& plain = surfaces;
+    uint32_t seed = 12345;
+    auto next = [&](double lo, double hi) {
+        seed = seed * 1103515245u + 12345u;
+        return lo + (hi - lo) * ((seed >> 8) & 0xFFFF) / 65535.0;
+    };
+    std::vector<Ball> balls;
+    for (int i = 0; i < 60; ++i) {
+        const double r = i == 0 ? 140.0 : i % 7 == 0 ? 0.5 : next(1.0, 30.0);
+        balls.push_back(ballAt(next(-640.0, 640.0), next(-340.0, 340.0), r, 0x010203u * (i + 1)));
+    }
+    for (int step = 0; step < 40; ++step) {
+        for (size_t i = 0; i < balls.size(); ++i) {
+            Ball& b = balls[i];
+            asHost.drawBall(b, 0);
+            plain.drawBall(b, 0);
+            const double jump = i % 5 == 0 ? 25.0 : 0.6;
+            b.x += next(-jump, jump);
+            b.y += next(-jump, jump);
+            asHost.drawBall(b, b.color);
+            plain.drawBall(b, b.color);
+        }
+        if (step % 9 == 4) {  // a lone erase, then another ball's draw
+            asHost.drawBall(balls[3], 0);
+            plain.drawBall(balls[3], 0);
+            asHost.drawBall(balls[4], balls[4].color);
+            plain.drawBall(balls[4], balls[4].color);
+        }
+        asHost.sweepFinished();
+    }
+    EXPECT_EQ(countDiffering(host.window(), plain.window), 0);
+    EXPECT_EQ(countDiffering(host.backBuffer(), plain.backBuffer), 0);
+}
+
 }  // namespace
 }  // namespace caloria

@@ -66,6 +66,8 @@ public:
     // The window surface replaced by the back buffer.
     void paintWindow();
 
+    const PixelMapping& mapping() const { return mapping_; }
+
     Surface window;
     Surface backBuffer;
 

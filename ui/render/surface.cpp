@@ -391,6 +391,63 @@ void Surface::drawDiscUnlocked(int left, int top, int right, int bottom, uint32_
     }
 }
 
+namespace {
+
+// Row j of a w x h disc: from the table when the size is kept there.
+inline DiscRow shapeRow(const DiscShape* shape, int64_t w, int64_t h, int64_t j) {
+    if (shape != nullptr) {
+        const CachedRow& c = shape->rows[static_cast<size_t>(j)];
+        return {c.begin, c.innerBegin, c.innerEnd, c.end};
+    }
+    return discRow(w, h, j);
+}
+
+}  // namespace
+
+void Surface::moveDiscUnlocked(int oldLeft, int oldTop, int oldRight, int oldBottom, int left, int top, int right,
+                               int bottom, uint32_t color) {
+    const int64_t ow = static_cast<int64_t>(oldRight) - oldLeft;
+    const int64_t oh = static_cast<int64_t>(oldBottom) - oldTop;
+    if (ow > 0 && oh > 0) {
+        const int64_t w = static_cast<int64_t>(right) - left;
+        const int64_t h = static_cast<int64_t>(bottom) - top;
+        const bool drawn = w > 0 && h > 0;
+        const DiscShape* oldShape = cachedShape(ow, oh);
+        const DiscShape* newShape = drawn ? cachedShape(w, h) : nullptr;
+        const int64_t rowFirst = std::max<int64_t>(0, -static_cast<int64_t>(oldTop));
+        const int64_t rowLast = std::min<int64_t>(oh, height_ - static_cast<int64_t>(oldTop));
+        const uint32_t black = opaque(0);
+        for (int64_t j = rowFirst; j < rowLast; ++j) {
+            const int64_t y = oldTop + j;
+            const DiscRow o = shapeRow(oldShape, ow, oh, j);
+            const int64_t eraseBegin = oldLeft + static_cast<int64_t>(o.begin);
+            const int64_t eraseEnd = oldLeft + static_cast<int64_t>(o.end);
+            // The part of the old row that the new disc covers is left to it.
+            int64_t keepBegin = eraseEnd, keepEnd = eraseEnd;
+            if (drawn && y >= top && y < static_cast<int64_t>(top) + h) {
+                const DiscRow n = shapeRow(newShape, w, h, y - top);
+                if (n.begin < n.end) {
+                    keepBegin = left + static_cast<int64_t>(n.begin);
+                    keepEnd = left + static_cast<int64_t>(n.end);
+                }
+            }
+            uint32_t* row = pixels_.data() + y * width_;
+            auto blacken = [&](int64_t from, int64_t to) {
+                from = std::max<int64_t>(from, 0);
+                to = std::min<int64_t>(to, width_);
+                for (int64_t x = from; x < to; ++x) row[x] = black;
+            };
+            if (keepBegin >= keepEnd || keepEnd <= eraseBegin || keepBegin >= eraseEnd) {
+                blacken(eraseBegin, eraseEnd);
+            } else {
+                blacken(eraseBegin, keepBegin);
+                blacken(keepEnd, eraseEnd);
+            }
+        }
+    }
+    drawDiscUnlocked(left, top, right, bottom, color);
+}
+
 void Surface::drawTextUnlocked(int x, int y, const char* text, uint32_t color) {
     const uint32_t value = opaque(color);
     int64_t cellX = x;

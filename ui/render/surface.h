@@ -58,6 +58,12 @@ public:
     void fillBlackUnlocked(int left, int top, int width, int height);
     void drawDiscUnlocked(int left, int top, int right, int bottom, uint32_t color);
     void drawTextUnlocked(int x, int y, const char* text, uint32_t color);
+    // The same pixels as erasing the disc of the first rectangle (a black
+    // disc) and then drawing the disc of the second in color, but the erase
+    // writes only where the second disc does not: a ball that moved less than
+    // a pixel costs one disc instead of two.
+    void moveDiscUnlocked(int oldLeft, int oldTop, int oldRight, int oldBottom, int left, int top, int right,
+                          int bottom, uint32_t color);
 
 private:
     int width_;

@@ -19,17 +19,53 @@ SurfaceHost::SurfaceHost(const SimulationState& state)
       windowLock_(surfaces_.window.mutex(), std::defer_lock),
       backLock_(surfaces_.backBuffer.mutex(), std::defer_lock) {}
 
-void SurfaceHost::drawBall(const Ball& ball, uint32_t color) {
+void SurfaceHost::takeSurfaces() {
     if (!windowLock_.owns_lock()) {
         std::lock(windowLock_, backLock_);
         drawsInBatch_ = 0;
     }
-    surfaces_.drawBallUnlocked(ball, color);
+}
+
+void SurfaceHost::releaseSurfacesIfWanted() {
     if (++drawsInBatch_ >= maxDrawsPerBatch || surfaces_.window.hasWaiter() || surfaces_.backBuffer.hasWaiter()) {
         endBatch();
         // Let the waiting thread in before taking the surfaces again.
         while (surfaces_.window.hasWaiter() || surfaces_.backBuffer.hasWaiter()) std::this_thread::yield();
     }
+}
+
+void SurfaceHost::drawBall(const Ball& ball, uint32_t color) {
+    const DiscBounds bounds = ballBounds(surfaces_.mapping(), ball);
+    if (color == 0) {
+        flushErase();
+        erasedBall_ = &ball;
+        erasedBounds_ = bounds;
+        return;
+    }
+    takeSurfaces();
+    if (erasedBall_ == &ball) {
+        const DiscBounds& o = erasedBounds_;
+        surfaces_.window.moveDiscUnlocked(o.left, o.top, o.right, o.bottom, bounds.left, bounds.top, bounds.right,
+                                          bounds.bottom, color);
+        surfaces_.backBuffer.moveDiscUnlocked(o.left, o.top, o.right, o.bottom, bounds.left, bounds.top,
+                                              bounds.right, bounds.bottom, color);
+        erasedBall_ = nullptr;
+    } else {
+        flushErase();
+        surfaces_.window.drawDiscUnlocked(bounds.left, bounds.top, bounds.right, bounds.bottom, color);
+        surfaces_.backBuffer.drawDiscUnlocked(bounds.left, bounds.top, bounds.right, bounds.bottom, color);
+    }
+    releaseSurfacesIfWanted();
+}
+
+void SurfaceHost::flushErase() {
+    if (erasedBall_ == nullptr) return;
+    takeSurfaces();
+    const DiscBounds& o = erasedBounds_;
+    surfaces_.window.drawDiscUnlocked(o.left, o.top, o.right, o.bottom, 0);
+    surfaces_.backBuffer.drawDiscUnlocked(o.left, o.top, o.right, o.bottom, 0);
+    erasedBall_ = nullptr;
+    releaseSurfacesIfWanted();
 }
 
 void SurfaceHost::endBatch() {
@@ -39,19 +75,25 @@ void SurfaceHost::endBatch() {
     }
 }
 
-void SurfaceHost::sweepFinished() { endBatch(); }
+void SurfaceHost::sweepFinished() {
+    flushErase();
+    endBatch();
+}
 
 void SurfaceHost::repaintAll() {
+    flushErase();
     endBatch();
     surfaces_.repaintAll(state_.balls);
 }
 
 void SurfaceHost::drawFrameCounter(int32_t number) {
+    flushErase();
     endBatch();
     surfaces_.drawFrameCounter(number);
 }
 
 bool SurfaceHost::writeSnapshot(const char* path) {
+    flushErase();
     endBatch();
     return writeSnapshotBitmap(surfaces_.window, path);
 }

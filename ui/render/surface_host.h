@@ -22,6 +22,11 @@ public:
     // many discs instead of four times per ball. A batch lets go after the
     // current disc as soon as another thread waits for a surface, so a paint
     // waits at most one disc and never sees half of one.
+    //
+    // An erase (colour 0) is held back until the next draw: when that draws
+    // the same ball again, as every move does, the two become one operation
+    // with the same resulting pixels (see Surface::moveDiscUnlocked). Any
+    // other drawing first carries out the held erase.
     void drawBall(const Ball& ball, uint32_t color) override;
     // The sweep is over: the surfaces are let go.
     void sweepFinished() override;
@@ -39,12 +44,17 @@ public:
 
 private:
     void endBatch();
+    void takeSurfaces();
+    void releaseSurfacesIfWanted();
+    void flushErase();
 
     const SimulationState& state_;
     RenderSurfaces surfaces_;
     std::unique_lock<std::mutex> windowLock_;
     std::unique_lock<std::mutex> backLock_;
     int drawsInBatch_ = 0;
+    const Ball* erasedBall_ = nullptr;  // the held erase, if any
+    DiscBounds erasedBounds_;
 };
 
 }  // namespace caloria
