@@ -404,6 +404,59 @@ inline DiscRow shapeRow(const DiscShape* shape, int64_t w, int64_t h, int64_t j)
 
 }  // namespace
 
+void Surface::moveDiscPairUnlocked(Surface& first, Surface& second, int oldLeft, int oldTop, int oldRight,
+                                   int oldBottom, int left, int top, int right, int bottom, uint32_t color) {
+    const int64_t ow = static_cast<int64_t>(oldRight) - oldLeft;
+    const int64_t oh = static_cast<int64_t>(oldBottom) - oldTop;
+    const int64_t w = static_cast<int64_t>(right) - left;
+    const int64_t h = static_cast<int64_t>(bottom) - top;
+    const int64_t width = first.width_;
+    const int64_t height = first.height_;
+    const DiscShape* oldShape = ow > 0 && oh > 0 ? cachedShape(ow, oh) : nullptr;
+    const DiscShape* newShape = w > 0 && h > 0 ? cachedShape(w, h) : nullptr;
+    auto inside = [&](int64_t l, int64_t t, int64_t rw, int64_t rh) {
+        return l >= 0 && t >= 0 && l + rw <= width && t + rh <= height;
+    };
+    // The usual case: two kept shapes wholly inside surfaces of one size.
+    if (second.width_ != width || second.height_ != height || oldShape == nullptr || newShape == nullptr ||
+        !inside(oldLeft, oldTop, ow, oh) || !inside(left, top, w, h)) {
+        first.moveDiscUnlocked(oldLeft, oldTop, oldRight, oldBottom, left, top, right, bottom, color);
+        second.moveDiscUnlocked(oldLeft, oldTop, oldRight, oldBottom, left, top, right, bottom, color);
+        return;
+    }
+    uint32_t* const a = first.pixels_.data();
+    uint32_t* const b = second.pixels_.data();
+    const uint32_t black = opaque(0);
+    const CachedRow* oldRows = oldShape->rows.data();
+    const CachedRow* newRows = newShape->rows.data();
+    for (int64_t j = 0; j < oh; ++j) {
+        const int64_t y = oldTop + j;
+        const CachedRow o = oldRows[j];
+        const int64_t eraseBegin = oldLeft + o.begin;
+        const int64_t eraseEnd = oldLeft + o.end;
+        int64_t keepBegin = eraseEnd, keepEnd = eraseEnd;
+        if (y >= top && y < top + h) {
+            const CachedRow n = newRows[y - top];
+            if (n.begin < n.end) {
+                keepBegin = std::max<int64_t>(left + n.begin, eraseBegin);
+                keepEnd = std::min<int64_t>(left + n.end, eraseEnd);
+                if (keepBegin >= keepEnd) keepBegin = keepEnd = eraseEnd;
+            }
+        }
+        const int64_t base = y * width;
+        for (int64_t x = base + eraseBegin; x < base + keepBegin; ++x) a[x] = b[x] = black;
+        for (int64_t x = base + keepEnd; x < base + eraseEnd; ++x) a[x] = b[x] = black;
+    }
+    const uint32_t fill = opaque(color);
+    for (int64_t j = 0; j < h; ++j) {
+        const CachedRow c = newRows[j];
+        const int64_t base = (top + j) * width + left;
+        for (int64_t x = base + c.begin; x < base + c.innerBegin; ++x) a[x] = b[x] = black;
+        for (int64_t x = base + c.innerBegin; x < base + c.innerEnd; ++x) a[x] = b[x] = fill;
+        for (int64_t x = base + c.innerEnd; x < base + c.end; ++x) a[x] = b[x] = black;
+    }
+}
+
 void Surface::moveDiscUnlocked(int oldLeft, int oldTop, int oldRight, int oldBottom, int left, int top, int right,
                                int bottom, uint32_t color) {
     const int64_t ow = static_cast<int64_t>(oldRight) - oldLeft;

@@ -64,6 +64,11 @@ public:
     // a pixel costs one disc instead of two.
     void moveDiscUnlocked(int oldLeft, int oldTop, int oldRight, int oldBottom, int left, int top, int right,
                           int bottom, uint32_t color);
+    // moveDiscUnlocked on two surfaces of the same size at once (the window
+    // surface and the back buffer receive every ball alike): each row is
+    // worked out once and written to both.
+    static void moveDiscPairUnlocked(Surface& first, Surface& second, int oldLeft, int oldTop, int oldRight,
+                                     int oldBottom, int left, int top, int right, int bottom, uint32_t color);
 
 private:
     int width_;

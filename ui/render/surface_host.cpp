@@ -45,10 +45,8 @@ void SurfaceHost::drawBall(const Ball& ball, uint32_t color) {
     takeSurfaces();
     if (erasedBall_ == &ball) {
         const DiscBounds& o = erasedBounds_;
-        surfaces_.window.moveDiscUnlocked(o.left, o.top, o.right, o.bottom, bounds.left, bounds.top, bounds.right,
-                                          bounds.bottom, color);
-        surfaces_.backBuffer.moveDiscUnlocked(o.left, o.top, o.right, o.bottom, bounds.left, bounds.top,
-                                              bounds.right, bounds.bottom, color);
+        Surface::moveDiscPairUnlocked(surfaces_.window, surfaces_.backBuffer, o.left, o.top, o.right, o.bottom,
+                                      bounds.left, bounds.top, bounds.right, bounds.bottom, color);
         erasedBall_ = nullptr;
     } else {
         flushErase();
