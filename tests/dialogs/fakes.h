@@ -1,12 +1,17 @@
 #pragma once
 // A console that keeps what is printed, and program services that record
 // what the dialogs ask of them.
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ui/dialogs/logic/console.h"
+#include "sim/state.h"
 #include "ui/dialogs/logic/dialog_view.h"
+#include "ui/dialogs/logic/memory_view.h"
 
 namespace caloria::testing {
 
@@ -33,6 +38,16 @@ public:
     int chooserRuns = 0;
     int repaints = 0;
     std::vector<std::pair<std::string, std::string>> messages;
+};
+
+// A fresh state with a capturing console, fake services and a view in memory.
+class DialogTest : public ::testing::Test {
+protected:
+    std::unique_ptr<SimulationState> owned = std::make_unique<SimulationState>();
+    SimulationState& state = *owned;
+    CapturingConsole console;
+    FakeServices services;
+    MemoryDialogView view;
 };
 
 }  // namespace caloria::testing

@@ -14,14 +14,7 @@ namespace {
 using testing::CapturingConsole;
 using testing::FakeServices;
 
-class Parameters : public ::testing::Test {
-protected:
-    std::unique_ptr<SimulationState> owned = std::make_unique<SimulationState>();
-    SimulationState& state = *owned;
-    CapturingConsole console;
-    FakeServices services;
-    MemoryDialogView view;
-};
+class Parameters : public testing::DialogTest {};
 
 TEST_F(Parameters, ShowsEachCoefficientInItsFormat) {
     state.conduction = 0.99013;

@@ -19,14 +19,7 @@ namespace {
 using testing::CapturingConsole;
 using testing::FakeServices;
 
-class StartupDialogs : public ::testing::Test {
-protected:
-    std::unique_ptr<SimulationState> owned = std::make_unique<SimulationState>();
-    SimulationState& state = *owned;
-    CapturingConsole console;
-    FakeServices services;
-    MemoryDialogView view;
-};
+class StartupDialogs : public testing::DialogTest {};
 
 TEST(ReadCount, ReadsAsAtoiFromTheFirstNineteenCharacters) {
     const std::pair<const char*, int32_t> cases[] = {

@@ -50,12 +50,6 @@ void RenderSurfaces::drawBall(const Ball& ball, uint32_t color) {
     backBuffer.drawDisc(b.left, b.top, b.right, b.bottom, color);
 }
 
-void RenderSurfaces::drawBallUnlocked(const Ball& ball, uint32_t color) {
-    const DiscBounds b = ballBounds(mapping_, ball);
-    window.drawDiscUnlocked(b.left, b.top, b.right, b.bottom, color);
-    backBuffer.drawDiscUnlocked(b.left, b.top, b.right, b.bottom, color);
-}
-
 void RenderSurfaces::repaintAll(const BallList& balls) {
     window.fillBlack(0, 0, window.width(), window.height());
     for (const Ball* ball = balls.first; ball != nullptr; ball = ball->next) {

@@ -55,8 +55,6 @@ public:
     // The disc of the ball in color with a black outline, first on the window
     // surface, then on the back buffer. Colour 0 erases the ball.
     void drawBall(const Ball& ball, uint32_t color);
-    // The same for a caller that holds both surfaces' locks.
-    void drawBallUnlocked(const Ball& ball, uint32_t color);
     // Black window surface (the back buffer keeps its picture), then every
     // ball in list order in its own colour on both surfaces.
     void repaintAll(const BallList& balls);
