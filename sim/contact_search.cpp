@@ -288,59 +288,70 @@ void placeLevel(const SimulationState& state, Level& level, int32_t firstCell, i
 int32_t rebuild(const SimulationState& state, ContactSearchIndex& ix, const Ball& target) {
     ix.plainSweep = true;
     ix.membersReady = false;
-    int32_t n = 0;
-    for (const Ball* b = state.balls.first; b != nullptr; b = b->next) ++n;
-    ix.count = n;
-    ix.fewBalls = n <= shortChainLength;
-    const size_t count = static_cast<size_t>(n);
-    ensureSize(ix.balls, count);
-    ensureSize(ix.filedOf, count);
-    ensureSize(ix.slotOf, count);
-    ensureSize(ix.entries, count);
-    ensureSize(ix.homeCell, count);
-    ensureSize(ix.awayCell, count);
-    ensureSize(ix.awayPrevious, count);
-    ensureSize(ix.levelOf, count);
-    ensureSize(ix.near, count + 1);
-    ensureSize(ix.candidates, count + 1);
-    ensureSize(ix.irregularInBin, binCount);
-    ensureSize(ix.filedInBin, binCount);
-    ensureSize(ix.lastFiled, binCount);
-    // Sized now, filled only if a search of this sweep walks the chains.
-    ensureSize(ix.binMembers, count);
-    ensureSize(ix.binStart, binCount + 1);
-    ensureSize(ix.binFill, binCount);
-
-    const bool usable = !ix.fewBalls && binGeometryUsable(state.binSize, state.binRows);
-    // One pass over the balls, which lie in memory in list order: each is
-    // filed by its present position as a rebuild of the bins would file it,
-    // and the chains must be exactly that. A chain is those balls when each
-    // links to the ball filed before it in its bin (the first to none) and
-    // the head is the last one. Positions and radii are copied on the way, so
-    // that the passes below need not read the balls again.
-    // Only the bins in use are touched: clearing the whole table every sweep
-    // would cost a small population more than its searches.
-    ix.binsUsed = usable ? binIndex(2 * state.binRows - 1, state.binRows - 1) + 1 : 0;
-    std::fill(ix.lastFiled.begin(), ix.lastFiled.begin() + ix.binsUsed, nullptr);
-    std::fill(ix.filedInBin.begin(), ix.filedInBin.begin() + ix.binsUsed, 0);
+    // The list keeps its own count; the pass below, which walks the list
+    // anyway, checks it, and only if the links disagree are they counted.
+    int32_t n = std::max(state.balls.count, 0);
     int32_t targetItem = none;
-    bool chainsMatch = usable;
+    bool chainsMatch = false;
     double widest = 0.0;
-    Near* const staged = ix.near.data();
-    int32_t j = 0;
-    for (Ball* b = state.balls.first; b != nullptr; b = b->next, ++j) {
-        ix.balls[j] = b;
-        if (b == &target) targetItem = j;
-        if (!usable) continue;
-        BinCell cell;
-        const int32_t f = binOf(state, *b, cell) ? binIndex(cell.column, cell.row) : none;
-        ix.filedOf[j] = f;
-        staged[j] = Near{b->x, b->y, b->radius, 0, j};
-        if (f == none) continue;
-        if (b->binNext != ix.lastFiled[f]) chainsMatch = false;
-        ix.lastFiled[f] = b;
-        ix.filedInBin[f] += 1;
-        if (regular(b->radius)) widest = std::max(widest, std::fabs(b->radius));
+    Near* staged = nullptr;
+    for (;;) {
+        ix.count = n;
+        ix.fewBalls = n <= shortChainLength;
+        const size_t count = static_cast<size_t>(n);
+        ensureSize(ix.balls, count);
+        ensureSize(ix.filedOf, count);
+        ensureSize(ix.slotOf, count);
+        ensureSize(ix.entries, count);
+        ensureSize(ix.homeCell, count);
+        ensureSize(ix.awayCell, count);
+        ensureSize(ix.awayPrevious, count);
+        ensureSize(ix.levelOf, count);
+        ensureSize(ix.near, count + 1);
+        ensureSize(ix.candidates, count + 1);
+        ensureSize(ix.irregularInBin, binCount);
+        ensureSize(ix.filedInBin, binCount);
+        ensureSize(ix.lastFiled, binCount);
+        // Sized now, filled only if a search of this sweep walks the chains.
+        ensureSize(ix.binMembers, count);
+        ensureSize(ix.binStart, binCount + 1);
+        ensureSize(ix.binFill, binCount);
+
+        const bool usable = !ix.fewBalls && binGeometryUsable(state.binSize, state.binRows);
+        // One pass over the balls, which lie in memory in list order: each is
+        // filed by its present position as a rebuild of the bins would file it,
+        // and the chains must be exactly that. A chain is those balls when each
+        // links to the ball filed before it in its bin (the first to none) and
+        // the head is the last one. Positions and radii are copied on the way, so
+        // that the passes below need not read the balls again.
+        // Only the bins in use are touched: clearing the whole table every sweep
+        // would cost a small population more than its searches.
+        ix.binsUsed = usable ? binIndex(2 * state.binRows - 1, state.binRows - 1) + 1 : 0;
+        std::fill(ix.lastFiled.begin(), ix.lastFiled.begin() + ix.binsUsed, nullptr);
+        std::fill(ix.filedInBin.begin(), ix.filedInBin.begin() + ix.binsUsed, 0);
+        targetItem = none;
+        chainsMatch = usable;
+        widest = 0.0;
+        staged = ix.near.data();
+        int32_t j = 0;
+        Ball* b = state.balls.first;
+        for (; b != nullptr && j < n; b = b->next, ++j) {
+            ix.balls[j] = b;
+            if (b == &target) targetItem = j;
+            if (!usable) continue;
+            BinCell cell;
+            const int32_t f = binOf(state, *b, cell) ? binIndex(cell.column, cell.row) : none;
+            ix.filedOf[j] = f;
+            staged[j] = Near{b->x, b->y, b->radius, 0, j};
+            if (f == none) continue;
+            if (b->binNext != ix.lastFiled[f]) chainsMatch = false;
+            ix.lastFiled[f] = b;
+            ix.filedInBin[f] += 1;
+            if (regular(b->radius)) widest = std::max(widest, std::fabs(b->radius));
+        }
+        if (b == nullptr && j == n) break;
+        n = 0;
+        for (const Ball* c = state.balls.first; c != nullptr; c = c->next) ++n;
     }
     if (!chainsMatch) return targetItem;
     const int32_t rows = state.binRows;
@@ -351,13 +362,21 @@ int32_t rebuild(const SimulationState& state, ContactSearchIndex& ix, const Ball
     }
 
     // Radii are fixed for the sweep: group them by size, the widest first.
-    for (Level& level : ix.levels) level = Level{};
+    // Tallied in locals: the compiler cannot keep the levels' own fields in
+    // registers across the stores of the loop.
+    int32_t members[maxLevels] = {};
+    double maxRadius[maxLevels] = {};
     for (int32_t i = 0; i < n; ++i) {
         const double r = staged[i].radius;
         if (ix.filedOf[i] == none || !regular(r)) continue;
-        Level& level = ix.levels[levelFor(r, widest)];
-        level.members += 1;
-        level.maxRadius = std::max(level.maxRadius, std::fabs(r));
+        const int level = levelFor(r, widest);
+        members[level] += 1;
+        maxRadius[level] = std::max(maxRadius[level], std::fabs(r));
+    }
+    for (int level = 0; level < maxLevels; ++level) {
+        ix.levels[level] = Level{};
+        ix.levels[level].members = members[level];
+        ix.levels[level].maxRadius = maxRadius[level];
     }
     int32_t cells = 0;
     int32_t cellRows = 0;
@@ -624,6 +643,7 @@ void search(SimulationState& state, ContactSearchIndex& ix, Ball& ball, int32_t 
             }
             collide(state, ball, *ix.balls[c.item]);
             g.after = c.rank;
+            if (c.item == self) continue;  // a ball met by itself stays where it is
             refresh(ix, c.item);
             // The ball's own entry can wait: its own meeting needs no position,
             // and only a new gathering, or the next search once the ball has
@@ -652,9 +672,10 @@ void collideNeighboursFast(SimulationState& state, Ball& ball) {
         next < ix.count && ix.balls[next] == &ball) {
         self = next;
         if (!ix.plainSweep) {
-            // The previous ball has made its move since its search.
+            // The previous ball has made its move since its search. Every
+            // other entry is current: a search brings up to date each ball it
+            // moves, all but its own, which is left to this.
             refresh(ix, ix.last);
-            refresh(ix, self);
         }
     } else {
         self = rebuild(state, ix, ball);
