@@ -429,7 +429,10 @@ void Surface::moveDiscPairUnlocked(Surface& first, Surface& second, int oldLeft,
     const uint32_t black = opaque(0);
     const CachedRow* oldRows = oldShape->rows.data();
     const CachedRow* newRows = newShape->rows.data();
-    for (int64_t j = 0; j < oh; ++j) {
+    // A ball that moved less than a pixel covers its old disc exactly: the
+    // erase has nothing left to do.
+    const bool samePlace = oldLeft == left && oldTop == top && oldRight == right && oldBottom == bottom;
+    for (int64_t j = 0; j < (samePlace ? 0 : oh); ++j) {
         const int64_t y = oldTop + j;
         const CachedRow o = oldRows[j];
         const int64_t eraseBegin = oldLeft + o.begin;
