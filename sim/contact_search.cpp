@@ -57,7 +57,7 @@ constexpr double cellsPerBall = 4.0;
 constexpr double marginPerRadius = 0.25;
 // Searched chains this short together are walked instead: a gathering costs
 // about as much as testing this many balls.
-constexpr int32_t shortChainLength = 96;
+constexpr int32_t shortChainLength = 160;
 constexpr int32_t none = -1;
 constexpr int32_t atHome = -2;     // Entry::next of a ball in its home cell
 constexpr int32_t irregular = -3;  // Entry::next of a ball the index cannot hold
@@ -77,6 +77,15 @@ struct Entry {
     int32_t item;   // list position of the ball
     int32_t filed;  // its bin in this sweep
     int32_t next;   // atHome, irregular, or the next away ball of its cell (none ends)
+};
+
+// A ball of a chain as the walk meets it: its present position, kept so that
+// a walk reads its chains from one run of memory instead of from each ball.
+struct Walker {
+    double x;
+    double y;
+    double radius;
+    int32_t item;
 };
 
 // A ball gathered for one search, with the position it had then.
@@ -173,12 +182,14 @@ struct ContactSearchIndex {
     std::vector<int32_t> awayInRow;
     Level levels[maxLevels];
 
-    // Items of each bin's chain in list order (the chain is its reverse),
-    // listed when a search first needs to walk the chains.
-    bool membersReady = false;
+    // Each bin's chain in chain order (the reverse of list order), from
+    // walk[binStart[b]] to walk[binStart[b + 1]]; walkOf by item. Made at the
+    // first walk of a sweep, which the sweeps of long chains never need.
+    bool walkReady = false;
     std::vector<int32_t> binStart;
     std::vector<int32_t> binFill;
-    std::vector<int32_t> binMembers;
+    std::vector<Walker> walk;
+    std::vector<int32_t> walkOf;
     std::vector<const Ball*> lastFiled;
     // Per bin: balls filed, and those of them whose position or radius the
     // index cannot hold.
@@ -233,6 +244,11 @@ void refresh(ContactSearchIndex& ix, int32_t item) {
     const Ball& ball = *ix.balls[item];
     e.x = ball.x;
     e.y = ball.y;
+    if (ix.walkReady) {
+        Walker& w = ix.walk[ix.walkOf[item]];
+        w.x = ball.x;
+        w.y = ball.y;
+    }
     const bool away = ix.awayCell[slot] != none;
     if (!(regular(e.x) && regular(e.y) && regular(e.radius))) {
         if (e.next == irregular) return;
@@ -287,7 +303,7 @@ void placeLevel(const SimulationState& state, Level& level, int32_t firstCell, i
 // target, or none when it is not in the list.
 int32_t rebuild(const SimulationState& state, ContactSearchIndex& ix, const Ball& target) {
     ix.plainSweep = true;
-    ix.membersReady = false;
+    ix.walkReady = false;
     // The list keeps its own count; the pass below, which walks the list
     // anyway, checks it, and only if the links disagree are they counted.
     int32_t n = std::max(state.balls.count, 0);
@@ -312,8 +328,8 @@ int32_t rebuild(const SimulationState& state, ContactSearchIndex& ix, const Ball
         ensureSize(ix.irregularInBin, binCount);
         ensureSize(ix.filedInBin, binCount);
         ensureSize(ix.lastFiled, binCount);
-        // Sized now, filled only if a search of this sweep walks the chains.
-        ensureSize(ix.binMembers, count);
+        ensureSize(ix.walk, count);
+        ensureSize(ix.walkOf, count);
         ensureSize(ix.binStart, binCount + 1);
         ensureSize(ix.binFill, binCount);
 
@@ -440,18 +456,22 @@ int32_t rebuild(const SimulationState& state, ContactSearchIndex& ix, const Ball
     return targetItem;
 }
 
-// Items of each bin in list order, for the chain walks; made at the first
-// walk of a sweep, which most sweeps never need.
-void listMembers(ContactSearchIndex& ix) {
-    if (ix.membersReady) return;
+// The chains as runs of walkers, from the balls as they are now: each bin
+// filled from its end, since a chain runs against list order.
+void listWalkers(ContactSearchIndex& ix) {
+    if (ix.walkReady) return;
     ix.binStart[0] = 0;
     for (int32_t b = 0; b < ix.binsUsed; ++b) ix.binStart[b + 1] = ix.binStart[b] + ix.filedInBin[b];
-    std::copy(ix.binStart.begin(), ix.binStart.begin() + ix.binsUsed, ix.binFill.begin());
-    for (int32_t j = 0; j < ix.count; ++j) {
-        const int32_t f = ix.filedOf[j];
-        if (f != none) ix.binMembers[ix.binFill[f]++] = j;
+    std::copy(ix.binStart.begin() + 1, ix.binStart.begin() + ix.binsUsed + 1, ix.binFill.begin());
+    for (int32_t i = 0; i < ix.count; ++i) {
+        const int32_t f = ix.filedOf[i];
+        if (f == none) continue;
+        const Ball& b = *ix.balls[i];
+        const int32_t at = --ix.binFill[f];
+        ix.walk[at] = Walker{b.x, b.y, b.radius, i};
+        ix.walkOf[i] = at;
     }
-    ix.membersReady = true;
+    ix.walkReady = true;
 }
 
 // Position in the chain walk: the bin's place in the search order, then the
@@ -465,12 +485,12 @@ inline int64_t walkRank(int pos, int32_t item, int32_t n) {
 // leave as it is, so it is not called for one.
 void walkChains(SimulationState& state, ContactSearchIndex& ix, Ball& ball, int32_t self, const int32_t* order,
                 int orderCount, int64_t after) {
-    listMembers(ix);
+    listWalkers(ix);
     const int32_t n = ix.count;
     for (int pos = 0; pos < orderCount; ++pos) {
         const int32_t bin = order[pos];
-        for (int32_t m = ix.binStart[bin + 1] - 1; m >= ix.binStart[bin]; --m) {
-            const int32_t item = ix.binMembers[m];
+        for (int32_t m = ix.binStart[bin]; m < ix.binStart[bin + 1]; ++m) {
+            const int32_t item = ix.walk[m].item;
             if (walkRank(pos, item, n) <= after) continue;
             Ball& other = *ix.balls[item];
             // collide's own test, operation for operation.
@@ -483,6 +503,42 @@ void walkChains(SimulationState& state, ContactSearchIndex& ix, Ball& ball, int3
             collide(state, ball, other);
             refresh(ix, item);
             refresh(ix, self);
+        }
+    }
+}
+
+// The chain walk of a search whose chains are short, over the walkers. Every
+// walker holds its ball's present position: listWalkers copied them, each
+// ball a search moves is refreshed at once, and each ball's own move is
+// refreshed before the next search (see collideNeighboursFast). Only the
+// searching ball's own walker may lag, and it is never read: a ball always
+// touches itself.
+void walkShortChains(SimulationState& state, ContactSearchIndex& ix, Ball& ball, int32_t self, const int32_t* order,
+                     int orderCount) {
+    listWalkers(ix);
+    const Walker* const walk = ix.walk.data();
+    const double ownRadius = ball.radius;
+    double x = ball.x;
+    double y = ball.y;
+    for (int pos = 0; pos < orderCount; ++pos) {
+        const int32_t bin = order[pos];
+        const int32_t end = ix.binStart[bin + 1];
+        for (int32_t m = ix.binStart[bin]; m < end; ++m) {
+            const Walker& w = walk[m];
+            const int32_t item = w.item;
+            if (item != self) {
+                // collide's own test, operation for operation.
+                const double dx = x - w.x;
+                const double dy = y - w.y;
+                const double d2 = dx * dx + dy * dy;
+                const double s = ownRadius + w.radius;
+                const double s2 = s * s;
+                if (s2 < d2) continue;
+            }
+            collide(state, ball, *ix.balls[item]);
+            if (item != self) refresh(ix, item);
+            x = ball.x;
+            y = ball.y;
         }
     }
 }
@@ -563,7 +619,7 @@ void search(SimulationState& state, ContactSearchIndex& ix, Ball& ball, int32_t 
     for (int pos = 0; pos < orderCount; ++pos) chainLength += ix.filedInBin[order[pos]];
     if (chainLength <= shortChainLength) {
         ix.counts.shortChains += 1;
-        walkChains(state, ix, ball, self, order, orderCount, -1);
+        walkShortChains(state, ix, ball, self, order, orderCount);
         return;
     }
 

@@ -207,24 +207,26 @@ struct Population {
     const char* name;
     void (*setup)(SimulationState&);
     int steps;
-    // Whether the index must have answered searches (chains long enough), and
-    // whether searches must have fallen back to the chains (values the index
-    // cannot hold) or must never have.
+    // Whether the index must have answered searches (chains long enough),
+    // whether searches must have walked their short chains from the index's
+    // copies of the positions, and whether searches must have fallen back to
+    // the chains (values the index cannot hold) or must never have.
     bool usesIndex;
+    bool walksShort;
     bool fallsBack;
 };
 
 const Population populations[] = {
-    {"FixedPreset0", [](SimulationState& s) { fixedPreset(s, 0); }, 400, false, false},
-    {"FixedPreset16", [](SimulationState& s) { fixedPreset(s, 16); }, 12, true, false},
-    {"MixedDefault", mixedDefault, 200, true, false},
-    {"RandomDefault", randomDefault, 300, true, false},
-    {"Crowded", crowded, 300, true, false},
-    {"NotANumberCentres", notANumberCentres, 200, true, false},
-    {"NotANumberRadius", notANumberRadius, 40, true, true},
-    {"Infinities", infinities, 60, true, true},
-    {"OddRadii", oddRadii, 200, true, false},
-    {"UnequalPartners", unequalPartners, 200, true, false},
+    {"FixedPreset0", [](SimulationState& s) { fixedPreset(s, 0); }, 400, false, true, false},
+    {"FixedPreset16", [](SimulationState& s) { fixedPreset(s, 16); }, 12, true, false, false},
+    {"MixedDefault", mixedDefault, 200, true, false, false},
+    {"RandomDefault", randomDefault, 300, true, true, false},
+    {"Crowded", crowded, 300, true, true, false},
+    {"NotANumberCentres", notANumberCentres, 200, true, true, false},
+    {"NotANumberRadius", notANumberRadius, 40, true, true, true},
+    {"Infinities", infinities, 60, true, true, true},
+    {"OddRadii", oddRadii, 200, true, true, false},
+    {"UnequalPartners", unequalPartners, 200, true, true, false},
 };
 
 void PrintTo(const Population& p, std::ostream* os) { *os << p.name; }
@@ -302,6 +304,9 @@ TEST_P(ContactSearch, AgreesWithTheChainWalkToTheLastBit) {
     EXPECT_GT(counts.indexed + counts.shortChains, 0);
     if (p.usesIndex) {
         EXPECT_GT(counts.indexed, 0);
+    }
+    if (p.walksShort) {
+        EXPECT_GT(counts.shortChains, 0);
     }
     if (p.fallsBack) {
         EXPECT_GT(counts.fallBack, 0);
