@@ -78,6 +78,26 @@ TEST_F(Batch, SnapshotsAreBitmaps) {
     EXPECT_NE(run.out.find("balls=7009"), std::string::npos);
 }
 
+// The drawing thread draws the same discs in the same order as drawing on the
+// simulation's own thread: the snapshots of both agree byte for byte.
+TEST_F(Batch, SnapshotsAgreeWithAndWithoutTheDrawingThread) {
+    for (const char* population : {"mixed", "random"}) {
+        SCOPED_TRACE(population);
+        const std::string common = std::string("--population ") + population + " --steps 41 --seed 3 --snapshots --quiet";
+        const BatchRun threaded = runBatch(common + " --output '" + (dir / "threaded").string() + "'", dir);
+        const BatchRun inlined = runBatch(common + " --draw-inline --output '" + (dir / "inline").string() + "'", dir);
+        ASSERT_EQ(threaded.exitCode, 0) << threaded.err;
+        ASSERT_EQ(inlined.exitCode, 0) << inlined.err;
+        for (const char* name : {"Screen#0.dat", "Screen#2.dat", "Screen#4.dat"}) {
+            const std::string a = readAll(dir / "threaded" / name), b = readAll(dir / "inline" / name);
+            ASSERT_EQ(a.size(), 54u + 700u * 3632u) << name;
+            EXPECT_TRUE(a == b) << name << " differs";
+        }
+        fs::remove_all(dir / "threaded");
+        fs::remove_all(dir / "inline");
+    }
+}
+
 TEST_F(Batch, ConsoleLinesOfTheStartUp) {
     const BatchRun run = runBatch("--population random --count 10 --steps 1 --seed 3", dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;

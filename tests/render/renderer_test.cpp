@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -205,14 +207,36 @@ public:
     void runStartupDialog(StartupDialog) override {}
 };
 
-TEST_F(RendererTest, HostRepaintsTheStatesBallsAndSnapshotsTheWindowSurface) {
-    TestHost host(*state);
+// The host draws either on the caller's thread or on a drawing thread of its
+// own; every host test runs both ways.
+class HostTest : public RendererTest, public ::testing::WithParamInterface<DrawMode> {};
+
+INSTANTIATE_TEST_SUITE_P(BothModes, HostTest, ::testing::Values(DrawMode::Inline, DrawMode::Threaded),
+                         [](const auto& info) { return info.param == DrawMode::Inline ? "Inline" : "Threaded"; });
+
+TEST_P(HostTest, RunsInTheModeAsked) {
+    TestHost host(*state, GetParam());
+    EXPECT_EQ(host.threaded(), GetParam() == DrawMode::Threaded);
+}
+
+TEST_P(HostTest, RepaintsTheStatesBallsAndSnapshotsTheWindowSurface) {
+    TestHost host(*state, GetParam());
     SimulationHost& asHost = host;
     addBall(-500.0, -200.0, 10.0, red);
+    // A disc still on its way when the repaint comes is drawn first: the
+    // repaint then blacks it out of the window surface, and the back buffer
+    // keeps it.
+    const Ball queued = ballAt(0.0, 150.0, 8.0, green);
+    asHost.drawBall(queued, green);
+    asHost.sweepFinished();
     host.backBuffer().drawDisc(300, 300, 320, 320, blue);  // only in the back buffer
     asHost.repaintAll();
     EXPECT_EQ(host.window().pixel(100, 100), red);
+    EXPECT_EQ(host.window().pixel(600, 450), 0u);
+    EXPECT_EQ(host.backBuffer().pixel(600, 450), green);
 
+    // The snapshot holds every disc asked for before it.
+    asHost.drawBall(queued, blue);
     const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "caloria_host_snapshot";
     std::filesystem::remove_all(dir);
     const std::string path = (dir / "Screen#0.dat").string();
@@ -226,35 +250,54 @@ TEST_F(RendererTest, HostRepaintsTheStatesBallsAndSnapshotsTheWindowSurface) {
     };
     EXPECT_EQ(at(100, 100), red);
     EXPECT_EQ(at(310, 310), 0u);
+    EXPECT_EQ(at(600, 450), blue);
     std::filesystem::remove_all(dir);
 }
 
-TEST_F(RendererTest, HostBatchLetsAWaitingReaderInWithWholeDiscs) {
-    TestHost host(*state);
+TEST_P(HostTest, BatchLetsAWaitingReaderInWithWholeDiscs) {
+    TestHost host(*state, GetParam());
     SimulationHost& asHost = host;
     const Ball ball = ballAt(0.0, 0.0, 20.0, red);
     asHost.drawBall(ball, red);
-    // The sweep still holds the surfaces; a reader announces itself and is let
-    // in at the next disc, and sees either no disc or a whole one.
-    uint32_t seen = 1;
-    std::thread reader([&] { seen = host.window().pixel(600, 300); });
-    for (int i = 0; i < 200000 && seen == 1; ++i) {
+    // The batch holds the surfaces; a reader announces itself and is let in
+    // at the next disc. The disc is drawn over and over in two colours, so a
+    // picture taken half-way through one would show both; the reader must
+    // see one colour over the whole disc (or none yet, when the drawing
+    // thread has not got to the first).
+    std::vector<uint32_t> picture(static_cast<size_t>(host.window().width()) * host.window().height(), 1u);
+    std::atomic<bool> taken{false};
+    std::thread reader([&] {
+        host.window().copyPixelsTo(picture.data());
+        taken = true;
+    });
+    for (int i = 0; i < 2000000 && !taken; ++i) {
         asHost.drawBall(ball, (i % 2) ? red : green);
         if (i % 2 == 0) std::this_thread::yield();
     }
     reader.join();
-    EXPECT_TRUE(seen == red || seen == green) << std::hex << seen;
+    const DiscBounds b = ballBounds(surfaces.mapping(), ball);
+    std::set<uint32_t> inside;
+    for (int y = b.top + 2; y < b.bottom - 2; ++y)
+        for (int x = b.left + 2; x < b.right - 2; ++x) {
+            const int dx = 2 * x + 1 - b.left - b.right, dy = 2 * y + 1 - b.top - b.bottom;
+            if (dx * dx + dy * dy < 30 * 30) inside.insert(picture[static_cast<size_t>(y) * host.window().width() + x] & 0xFFFFFFu);
+        }
+    ASSERT_EQ(inside.size(), 1u) << "a disc seen half drawn";
+    const uint32_t seen = *inside.begin();
+    EXPECT_TRUE(seen == red || seen == green || (seen == 0 && host.threaded())) << std::hex << seen;
     asHost.sweepFinished();
+    host.finishDrawing();
     std::unique_lock<std::mutex> lock(host.window().mutex(), std::try_to_lock);
-    EXPECT_TRUE(lock.owns_lock()) << "the surface stays locked after the sweep";
+    EXPECT_TRUE(lock.owns_lock()) << "the surface stays locked after the drawing is done";
 }
 
-TEST_F(RendererTest, HostMovesGiveThePixelsOfEraseThenDraw) {
+TEST_P(HostTest, MovesGiveThePixelsOfEraseThenDraw) {
     // The host merges each erase with the draw that follows it; the pixels
     // must be those of the plain erase-then-draw on both surfaces, with
     // overlapping balls, clipped edges, sub-pixel and long moves, and sizes
-    // beyond the kept shapes.
-    TestHost host(*state);
+    // beyond the kept shapes. The balls move on while earlier discs may still
+    // be on their way to the surfaces, and the queue fills and wraps.
+    TestHost host(*state, GetParam());
     SimulationHost& asHost = host;
     RenderSurfaces& plain = surfaces;
     uint32_t seed = 12345;
@@ -263,11 +306,11 @@ TEST_F(RendererTest, HostMovesGiveThePixelsOfEraseThenDraw) {
         return lo + (hi - lo) * ((seed >> 8) & 0xFFFF) / 65535.0;
     };
     std::vector<Ball> balls;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 300; ++i) {
         const double r = i == 0 ? 140.0 : i % 7 == 0 ? 0.5 : next(1.0, 30.0);
         balls.push_back(ballAt(next(-640.0, 640.0), next(-340.0, 340.0), r, 0x010203u * (i + 1)));
     }
-    for (int step = 0; step < 40; ++step) {
+    for (int step = 0; step < 60; ++step) {
         for (size_t i = 0; i < balls.size(); ++i) {
             Ball& b = balls[i];
             asHost.drawBall(b, 0);
@@ -286,8 +329,23 @@ TEST_F(RendererTest, HostMovesGiveThePixelsOfEraseThenDraw) {
         }
         asHost.sweepFinished();
     }
+    host.finishDrawing();
     EXPECT_EQ(countDiffering(host.window(), plain.window), 0);
     EXPECT_EQ(countDiffering(host.backBuffer(), plain.backBuffer), 0);
+}
+
+TEST_P(HostTest, FrameCounterComesAfterTheDiscsBeforeIt) {
+    TestHost host(*state, GetParam());
+    SimulationHost& asHost = host;
+    // A disc reaching into the counter's corner, then the counter over it.
+    const int x = host.window().width() - frameCounterWidth + 20;
+    const int y = host.window().height() - frameCounterHeight + 20;
+    const Ball corner = ballAt(x - 605.0, y - 300.0, 30.0, red);
+    for (int i = 0; i < 5000; ++i) asHost.drawBall(corner, i % 2 ? red : green);
+    asHost.drawFrameCounter(7);
+    EXPECT_EQ(host.window().pixel(x + 1, y + 1), 0u) << "the counter's black area covers the disc";
+    host.finishDrawing();
+    EXPECT_EQ(host.window().pixel(x + 1, y + 1), 0u);
 }
 
 }  // namespace

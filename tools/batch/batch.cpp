@@ -21,7 +21,7 @@ const char* batchUsage() {
     return "usage: caloria-batch (--load FILE | --population fixed|mixed|random [--preset N] [--count N]\n"
            "                      [--radius R] [--seed S])\n"
            "                     --steps K [--save FILE] [--output DIR] [--frame-logs] [--snapshots]\n"
-           "                     [--no-draw] [--quiet] [--plain-search]\n";
+           "                     [--no-draw] [--quiet] [--plain-search] [--draw-inline]\n";
 }
 
 namespace {
@@ -61,7 +61,7 @@ public:
 class BatchHost : public SurfaceHost {
 public:
     BatchHost(SimulationState& state, const BatchOptions& options, Console& console)
-        : SurfaceHost(state), state_(state), options_(options), console_(console) {}
+        : SurfaceHost(state, options.drawInline ? DrawMode::Inline : DrawMode::Automatic), state_(state), options_(options), console_(console) {}
 
     void runStartupDialog(StartupDialog dialog) override {
         auto logic = makeDialogLogic(startupDialogTemplateId(dialog), state_, console_, services_);
@@ -191,6 +191,8 @@ bool parseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
             o.quiet = true;
         } else if (arg == "--plain-search") {
             o.plainSearch = true;
+        } else if (arg == "--draw-inline") {
+            o.drawInline = true;
         } else {
             error = "unknown argument " + arg;
             return false;
@@ -260,6 +262,7 @@ int runBatch(const BatchOptions& given) {
         if (step == options.steps && !options.saveFile.empty()) state->saveRequested = 1;
         runStep(*state, host, draw);
     }
+    host.finishDrawing();  // the last step's discs count toward the time
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!options.saveFile.empty() && options.steps > 0 && !std::filesystem::exists(options.saveFile)) exitCode = 1;
 

@@ -22,6 +22,7 @@ struct BatchOptions {
     bool noDraw = false;
     bool quiet = false;
     bool plainSearch = false;
+    bool drawInline = false;  // --draw-inline: no drawing thread
 };
 
 // Parses the command line; on a mistake returns false with the reason.

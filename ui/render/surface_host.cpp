@@ -1,6 +1,11 @@
 #include "ui/render/surface_host.h"
 
-#include <thread>
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+#include <immintrin.h>
+#define CALORIA_CPU_RELAX() _mm_pause()
+#else
+#define CALORIA_CPU_RELAX() std::this_thread::yield()
+#endif
 
 #include "io/snapshot.h"
 #include "sim/state.h"
@@ -11,13 +16,209 @@ namespace {
 // Draws per batch at most, so that a reader that does not announce itself
 // still gets the surfaces now and then.
 constexpr int maxDrawsPerBatch = 512;
+// Commands are handed over in groups: fewer shared writes, and the drawing
+// thread still follows closely.
+constexpr uint32_t publishEvery = 32;
+// Rounds of waiting in a busy loop before sleeping. The gaps inside a sweep
+// are a few microseconds; a sleep and a wake-up cost about as much, so
+// sleeping is kept for the long pauses (between steps, on a file write).
+constexpr int spinRounds = 20000;
+
+bool drawingThreadWanted(DrawMode mode) {
+    switch (mode) {
+        case DrawMode::Inline: return false;
+        case DrawMode::Threaded: return true;
+        case DrawMode::Automatic: break;
+    }
+    // On a single hardware thread the two threads would only take turns.
+    return std::thread::hardware_concurrency() > 1;
+}
 }  // namespace
 
-SurfaceHost::SurfaceHost(const SimulationState& state)
+SurfaceHost::SurfaceHost(const SimulationState& state, DrawMode mode)
     : state_(state),
       surfaces_(state),
       windowLock_(surfaces_.window.mutex(), std::defer_lock),
-      backLock_(surfaces_.backBuffer.mutex(), std::defer_lock) {}
+      backLock_(surfaces_.backBuffer.mutex(), std::defer_lock) {
+    if (drawingThreadWanted(mode)) {
+        queue_ = std::make_unique<Command[]>(queueSize);
+        thread_ = std::thread([this] { drawingThread(); });
+    }
+}
+
+SurfaceHost::~SurfaceHost() {
+    if (thread_.joinable()) {
+        flushErase();
+        submit(Command{{}, {}, 0, Kind::Stop});
+        publish();
+        thread_.join();
+    }
+    endBatch();
+}
+
+// ---- the simulation's side ----
+
+void SurfaceHost::drawBall(const Ball& ball, uint32_t color) {
+    const DiscBounds bounds = ballBounds(surfaces_.mapping(), ball);
+    if (color == 0) {
+        flushErase();
+        erasedBall_ = &ball;
+        erasedBounds_ = bounds;
+        return;
+    }
+    if (erasedBall_ == &ball) {
+        erasedBall_ = nullptr;
+        submit(Command{erasedBounds_, bounds, color, Kind::Move});
+    } else {
+        flushErase();
+        submit(Command{{}, bounds, color, Kind::Draw});
+    }
+}
+
+void SurfaceHost::flushErase() {
+    if (erasedBall_ == nullptr) return;
+    erasedBall_ = nullptr;
+    submit(Command{{}, erasedBounds_, 0, Kind::Draw});
+}
+
+void SurfaceHost::submit(const Command& command) {
+    if (!queue_) {
+        execute(command);
+        return;
+    }
+    if (written_ - doneSeen_ >= queueSize) {
+        // Full as last seen: wait for the drawing thread to make room.
+        publish();
+        for (int round = 0;; ++round) {
+            const uint32_t done = done_.load(std::memory_order_seq_cst);
+            doneSeen_ = done;
+            if (written_ - done < queueSize) break;
+            if (round < spinRounds) {
+                CALORIA_CPU_RELAX();
+                continue;
+            }
+            producerWaiting_.store(true, std::memory_order_seq_cst);
+            if (written_ - done_.load(std::memory_order_seq_cst) >= queueSize) done_.wait(done);
+            producerWaiting_.store(false, std::memory_order_relaxed);
+        }
+    }
+    queue_[written_ & (queueSize - 1)] = command;
+    ++written_;
+    if (written_ - published_.load(std::memory_order_relaxed) >= publishEvery) publish();
+}
+
+void SurfaceHost::publish() {
+    if (!queue_) return;
+    published_.store(written_, std::memory_order_seq_cst);
+    if (drawerSleeping_.load(std::memory_order_seq_cst)) published_.notify_one();
+}
+
+void SurfaceHost::finishDrawing() {
+    flushErase();
+    if (!queue_) {
+        endBatch();
+        return;
+    }
+    publish();
+    for (int round = 0;; ++round) {
+        const uint32_t done = done_.load(std::memory_order_seq_cst);
+        doneSeen_ = done;
+        if (done == written_) break;
+        if (round < spinRounds) {
+            CALORIA_CPU_RELAX();
+            continue;
+        }
+        producerWaiting_.store(true, std::memory_order_seq_cst);
+        if (done_.load(std::memory_order_seq_cst) != written_) done_.wait(done);
+        producerWaiting_.store(false, std::memory_order_relaxed);
+    }
+}
+
+void SurfaceHost::sweepFinished() {
+    flushErase();
+    if (queue_) {
+        // The drawing thread lets the surfaces go when it runs out of work.
+        publish();
+    } else {
+        endBatch();
+    }
+}
+
+void SurfaceHost::repaintAll() {
+    finishDrawing();
+    surfaces_.repaintAll(state_.balls);
+}
+
+void SurfaceHost::drawFrameCounter(int32_t number) {
+    finishDrawing();
+    surfaces_.drawFrameCounter(number);
+}
+
+bool SurfaceHost::writeSnapshot(const char* path) {
+    finishDrawing();
+    return writeSnapshotBitmap(surfaces_.window, path);
+}
+
+void SurfaceHost::paintWindow() {
+    surfaces_.paintWindow();
+}
+
+// ---- the drawing side ----
+
+void SurfaceHost::drawingThread() {
+    uint32_t read = 0;
+    for (;;) {
+        const uint32_t available = published_.load(std::memory_order_acquire);
+        if (available == read) {
+            // Out of work: let the surfaces go before saying so, so that a
+            // finished picture can be read at once.
+            endBatch();
+            done_.store(read, std::memory_order_seq_cst);
+            if (producerWaiting_.load(std::memory_order_seq_cst)) done_.notify_one();
+            int round = 0;
+            while (round < spinRounds && published_.load(std::memory_order_acquire) == read) {
+                CALORIA_CPU_RELAX();
+                ++round;
+            }
+            if (round == spinRounds) {
+                drawerSleeping_.store(true, std::memory_order_seq_cst);
+                if (published_.load(std::memory_order_seq_cst) == read) published_.wait(read);
+                drawerSleeping_.store(false, std::memory_order_relaxed);
+            }
+            continue;
+        }
+        while (read != available) {
+            const Command& command = queue_[read & (queueSize - 1)];
+            if (command.kind == Kind::Stop) {
+                endBatch();
+                done_.store(read + 1, std::memory_order_seq_cst);
+                return;
+            }
+            execute(command);
+            ++read;
+            // Room for the simulation now and then; the last count is left to
+            // the idle branch, after the surfaces are let go.
+            if (read % publishEvery == 0 && read != available) {
+                done_.store(read, std::memory_order_seq_cst);
+                if (producerWaiting_.load(std::memory_order_seq_cst)) done_.notify_one();
+            }
+        }
+    }
+}
+
+void SurfaceHost::execute(const Command& c) {
+    takeSurfaces();
+    const DiscBounds& b = c.to;
+    if (c.kind == Kind::Move) {
+        const DiscBounds& o = c.from;
+        Surface::moveDiscPairUnlocked(surfaces_.window, surfaces_.backBuffer, o.left, o.top, o.right, o.bottom, b.left,
+                                      b.top, b.right, b.bottom, c.color);
+    } else {
+        surfaces_.window.drawDiscUnlocked(b.left, b.top, b.right, b.bottom, c.color);
+        surfaces_.backBuffer.drawDiscUnlocked(b.left, b.top, b.right, b.bottom, c.color);
+    }
+    releaseSurfacesIfWanted();
+}
 
 void SurfaceHost::takeSurfaces() {
     if (!windowLock_.owns_lock()) {
@@ -34,70 +235,11 @@ void SurfaceHost::releaseSurfacesIfWanted() {
     }
 }
 
-void SurfaceHost::drawBall(const Ball& ball, uint32_t color) {
-    const DiscBounds bounds = ballBounds(surfaces_.mapping(), ball);
-    if (color == 0) {
-        flushErase();
-        erasedBall_ = &ball;
-        erasedBounds_ = bounds;
-        return;
-    }
-    takeSurfaces();
-    if (erasedBall_ == &ball) {
-        const DiscBounds& o = erasedBounds_;
-        Surface::moveDiscPairUnlocked(surfaces_.window, surfaces_.backBuffer, o.left, o.top, o.right, o.bottom,
-                                      bounds.left, bounds.top, bounds.right, bounds.bottom, color);
-        erasedBall_ = nullptr;
-    } else {
-        flushErase();
-        surfaces_.window.drawDiscUnlocked(bounds.left, bounds.top, bounds.right, bounds.bottom, color);
-        surfaces_.backBuffer.drawDiscUnlocked(bounds.left, bounds.top, bounds.right, bounds.bottom, color);
-    }
-    releaseSurfacesIfWanted();
-}
-
-void SurfaceHost::flushErase() {
-    if (erasedBall_ == nullptr) return;
-    takeSurfaces();
-    const DiscBounds& o = erasedBounds_;
-    surfaces_.window.drawDiscUnlocked(o.left, o.top, o.right, o.bottom, 0);
-    surfaces_.backBuffer.drawDiscUnlocked(o.left, o.top, o.right, o.bottom, 0);
-    erasedBall_ = nullptr;
-    releaseSurfacesIfWanted();
-}
-
 void SurfaceHost::endBatch() {
     if (windowLock_.owns_lock()) {
         backLock_.unlock();
         windowLock_.unlock();
     }
-}
-
-void SurfaceHost::sweepFinished() {
-    flushErase();
-    endBatch();
-}
-
-void SurfaceHost::repaintAll() {
-    flushErase();
-    endBatch();
-    surfaces_.repaintAll(state_.balls);
-}
-
-void SurfaceHost::drawFrameCounter(int32_t number) {
-    flushErase();
-    endBatch();
-    surfaces_.drawFrameCounter(number);
-}
-
-bool SurfaceHost::writeSnapshot(const char* path) {
-    flushErase();
-    endBatch();
-    return writeSnapshotBitmap(surfaces_.window, path);
-}
-
-void SurfaceHost::paintWindow() {
-    surfaces_.paintWindow();
 }
 
 }  // namespace caloria

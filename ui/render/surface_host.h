@@ -2,8 +2,11 @@
 // The drawing half of a simulation host on in-memory surfaces. The desktop
 // program shows window() on screen and the batch runner keeps it in memory;
 // each adds the start-up dialogs its own way.
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 #include "sim/host.h"
 #include "ui/render/renderer.h"
@@ -12,11 +15,26 @@ namespace caloria {
 
 struct SimulationState;
 
+// How the balls' discs reach the surfaces.
+enum class DrawMode {
+    // Drawn on the simulation's own thread, as it asks.
+    Inline,
+    // Handed in order to a drawing thread of the host's own, so the next
+    // balls' physics runs while the discs are written. The pixels are the
+    // same: the drawing thread does the same operations in the same order.
+    Threaded,
+    // Threaded when the machine has more than one hardware thread.
+    Automatic,
+};
+
 class SurfaceHost : public SimulationHost {
 public:
     // The state gives the surfaces' size and the balls that repaintAll draws;
     // it must outlive the host.
-    explicit SurfaceHost(const SimulationState& state);
+    explicit SurfaceHost(const SimulationState& state, DrawMode mode = DrawMode::Automatic);
+    ~SurfaceHost() override;
+    SurfaceHost(const SurfaceHost&) = delete;
+    SurfaceHost& operator=(const SurfaceHost&) = delete;
 
     // Balls are drawn in batches under both surfaces' locks, taken once for
     // many discs instead of four times per ball. A batch lets go after the
@@ -27,15 +45,27 @@ public:
     // the same ball again, as every move does, the two become one operation
     // with the same resulting pixels (see Surface::moveDiscUnlocked). Any
     // other drawing first carries out the held erase.
+    //
+    // The ball's place is read here; with a drawing thread the disc reaches
+    // the surfaces a little later.
     void drawBall(const Ball& ball, uint32_t color) override;
-    // The sweep is over: the surfaces are let go.
+    // The sweep is over: what is held back goes out, and the surfaces are let
+    // go once it is drawn.
     void sweepFinished() override;
+    // These three wait until every disc asked for so far is on the surfaces.
     void repaintAll() override;
     void drawFrameCounter(int32_t number) override;
     // A bitmap of the window surface.
     bool writeSnapshot(const char* path) override;
 
+    // Returns when every disc asked for so far is on the surfaces and the
+    // drawing thread has let them go. Call it from the simulation's thread
+    // before reading the surfaces as a finished picture.
+    void finishDrawing();
+    bool threaded() const { return thread_.joinable(); }
+
     // The window surface replaced by the back buffer (a paint of the window).
+    // Safe from any thread: it takes the surfaces' locks.
     void paintWindow();
 
     RenderSurfaces& surfaces() { return surfaces_; }
@@ -43,18 +73,59 @@ public:
     Surface& backBuffer() { return surfaces_.backBuffer; }
 
 private:
-    void endBatch();
+    // One drawing operation on both surfaces, worked out from the balls'
+    // places when it was asked for.
+    enum class Kind : uint32_t {
+        Draw,  // the disc `to` in color (0 erases)
+        Move,  // erase `from`, then draw `to` in color, merged
+        Stop,  // the drawing thread ends
+    };
+    struct Command {
+        DiscBounds from;
+        DiscBounds to;
+        uint32_t color;
+        Kind kind;
+    };
+
+    void submit(const Command& command);
+    void flushErase();
+    void publish();
+    void drawingThread();
+
+    // Carries out a command on the surfaces, in batches under their locks.
+    void execute(const Command& command);
     void takeSurfaces();
     void releaseSurfacesIfWanted();
-    void flushErase();
+    void endBatch();
 
     const SimulationState& state_;
     RenderSurfaces surfaces_;
-    std::unique_lock<std::mutex> windowLock_;
+    std::unique_ptr<Command[]> queue_;  // the drawing thread's queue, if there is one
+    static constexpr uint32_t queueSize = 8192;  // commands; a power of two
+
+    // The two threads' own fields are kept on separate cache lines, so that
+    // neither slows the other down by writing next to what it reads.
+    //
+    // The simulation's side: the held erase and the commands written, some
+    // not yet published.
+    alignas(64) const Ball* erasedBall_ = nullptr;
+    DiscBounds erasedBounds_;
+    uint32_t written_ = 0;
+    uint32_t doneSeen_ = 0;  // done_ as last read: room is looked for again only when this says full
+
+    // The drawing side (the simulation's own thread when drawing inline):
+    // the surfaces' locks during a batch.
+    alignas(64) std::unique_lock<std::mutex> windowLock_;
     std::unique_lock<std::mutex> backLock_;
     int drawsInBatch_ = 0;
-    const Ball* erasedBall_ = nullptr;  // the held erase, if any
-    DiscBounds erasedBounds_;
+
+    // The queue's counters run freely and wrap. Only the simulation's thread
+    // writes published_; only the drawing thread writes done_.
+    alignas(64) std::atomic<uint32_t> published_{0};
+    std::atomic<bool> drawerSleeping_{false};
+    alignas(64) std::atomic<uint32_t> done_{0};
+    std::atomic<bool> producerWaiting_{false};
+    std::thread thread_;
 };
 
 }  // namespace caloria
