@@ -57,4 +57,38 @@ void collide(const SimulationState& state, Ball& a, Ball& b) {
     }
 }
 
+void collideSelf(const SimulationState& state, Ball& ball) {
+    // collide with a and b the same: every value read before the first write
+    // is the ball's own, and of each pair of writes the one to b comes last.
+    // Its right-hand side equals a's with the same values, so it is formed
+    // once.
+    const double x = ball.x, y = ball.y;
+    const double dx = x - x;
+    const double dy = y - y;
+    const double d2 = dx * dx + dy * dy;
+    const double s = ball.radius + ball.radius;
+    const double s2 = s * s;
+    if (s2 < d2) {
+        return;
+    }
+    const double t = ball.temperature;
+    const double f = 1.0 - state.conduction.get();
+    const double mass = ball.mass;
+    const double vx = ball.vx, vy = ball.vy;
+
+    ball.temperature = (t - t) * f + t;
+
+    const double m = mass + mass;
+    if (!(m <= 0.0)) {
+        ball.vx = ((mass - mass) * vx) / m + ((mass + mass) * vx) / m;
+        ball.vy = ((mass - mass) * vy) / m + ((mass + mass) * vy) / m;
+    }
+
+    if (s2 > d2) {
+        const double v = pushFactor(d2, s2);
+        ball.x = dx * v + x;
+        ball.y = dy * v + y;
+    }
+}
+
 }  // namespace caloria

@@ -535,8 +535,12 @@ void walkShortChains(SimulationState& state, ContactSearchIndex& ix, Ball& ball,
                 const double s2 = s * s;
                 if (s2 < d2) continue;
             }
-            collide(state, ball, *ix.balls[item]);
-            if (item != self) refresh(ix, item);
+            if (item == self) {
+                collideSelf(state, ball);
+            } else {
+                collide(state, ball, *ix.balls[item]);
+                refresh(ix, item);
+            }
             x = ball.x;
             y = ball.y;
         }
@@ -697,9 +701,12 @@ void search(SimulationState& state, ContactSearchIndex& ix, Ball& ball, int32_t 
                 const double s2 = s * s;
                 if (s2 < d2) continue;
             }
-            collide(state, ball, *ix.balls[c.item]);
             g.after = c.rank;
-            if (c.item == self) continue;  // a ball met by itself stays where it is
+            if (c.item == self) {
+                collideSelf(state, ball);
+                continue;  // a ball met by itself stays where it is
+            }
+            collide(state, ball, *ix.balls[c.item]);
             refresh(ix, c.item);
             // The ball's own entry can wait: its own meeting needs no position,
             // and only a new gathering, or the next search once the ball has

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "sim/contact.h"
@@ -100,6 +101,45 @@ TEST(Collide, SelfContactKeepsPlaceAndTemperature) {
     // The last write wins: b's formula with the old values.
     EXPECT_EQ(a.vx, ((m - m) * 0.1) / (m + m) + ((m + m) * 0.1) / (m + m));
     EXPECT_EQ(a.vy, ((m - m) * -1.7) / (m + m) + ((m + m) * -1.7) / (m + m));
+}
+
+TEST(Collide, SelfMatchesCollideOfTheBallWithItselfToTheBit) {
+    // Ordinary balls, velocities whose halving and doubling round, and the
+    // values only an edited file brings: -0, infinities, NaN, masses of 0 and
+    // below, a radius that is not a number.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double x, y, r, t, m, vx, vy;
+    };
+    const Case cases[] = {
+        {12.5, -7.25, 3.0, 27.0, 0.0339, 0.1, -1.7},
+        {-0.0, 0.0, 4.3, 35.5, 0.4, 1e-300, -3.0000000000000004},
+        {1e300, -1e300, 8.1, 10.0, 0.7, 0.3, 0.7},
+        {inf, 5.0, 2.0, 20.0, 0.1, 1.0, 1.0},
+        {5.0, nan, 2.0, 20.0, 0.1, 1.0, 1.0},
+        {5.0, 5.0, nan, 20.0, 0.1, 1.0, 1.0},
+        {5.0, 5.0, 2.0, inf, 0.1, 1.0, 1.0},
+        {5.0, 5.0, 2.0, 20.0, 0.0, 1.0, 1.0},
+        {5.0, 5.0, 2.0, 20.0, -0.5, 1.0, 1.0},
+        {5.0, 5.0, 2.0, 20.0, inf, 1.0, 1.0},
+        {5.0, 5.0, 2.0, 20.0, 1e-320, 7.0, -7.0},
+        {5.0, 5.0, 0.0, 20.0, 0.1, inf, nan},
+    };
+    for (double conduction : {0.9901, 1.0, 1.5, nan}) {
+        auto state = std::make_unique<SimulationState>();
+        state->conduction = conduction;
+        for (const Case& c : cases) {
+            Ball a = makeBall(c.x, c.y, c.r, c.t);
+            a.mass = c.m;
+            a.vx = c.vx;
+            a.vy = c.vy;
+            Ball b = a;
+            collide(*state, a, a);
+            collideSelf(*state, b);
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << c.x << " " << c.y << " " << c.r << " " << c.m;
+        }
+    }
 }
 
 TEST(Collide, MassesSummingToZeroKeepVelocities) {
