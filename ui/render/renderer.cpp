@@ -25,10 +25,13 @@ PixelMapping pixelMapping(const SimulationState& state) {
 }
 
 DiscBounds ballBounds(const PixelMapping& m, const Ball& ball) {
+    return discBounds(m, ball.x, ball.y, ball.radius);
+}
+
+DiscBounds discBounds(const PixelMapping& m, double x, double y, double r) {
     // Every step truncates toward zero, also below zero: -0.5 gives pixel 0.
-    const double px = static_cast<double>(truncToInt32(m.scaleX * (m.halfWidth + ball.x)));
-    const double py = static_cast<double>(truncToInt32(m.scaleY * (m.halfHeight + ball.y)));
-    const double r = ball.radius;
+    const double px = static_cast<double>(truncToInt32(m.scaleX * (m.halfWidth + x)));
+    const double py = static_cast<double>(truncToInt32(m.scaleY * (m.halfHeight + y)));
     return {truncToInt32(px - r), truncToInt32(py - r), truncToInt32(px + r), truncToInt32(py + r)};
 }
 

@@ -37,6 +37,8 @@ struct PixelMapping {
 };
 PixelMapping pixelMapping(const SimulationState& state);
 DiscBounds ballBounds(const PixelMapping& mapping, const Ball& ball);
+// The same for a disc of the given radius centred at room position (x, y).
+DiscBounds discBounds(const PixelMapping& mapping, double x, double y, double radius);
 
 // " Current frame : %6d  " into buffer; returns the length of the text.
 int formatFrameCounter(char* buffer, size_t capacity, int32_t number);

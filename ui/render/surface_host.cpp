@@ -49,7 +49,7 @@ SurfaceHost::SurfaceHost(const SimulationState& state, DrawMode mode)
 SurfaceHost::~SurfaceHost() {
     if (thread_.joinable()) {
         flushErase();
-        submit(Command{{}, {}, 0, Kind::Stop});
+        submit(Command{0.0, 0.0, 0.0, 0.0, 0.0, 0, Kind::Stop});
         publish();
         thread_.join();
     }
@@ -59,26 +59,28 @@ SurfaceHost::~SurfaceHost() {
 // ---- the simulation's side ----
 
 void SurfaceHost::drawBall(const Ball& ball, uint32_t color) {
-    const DiscBounds bounds = ballBounds(surfaces_.mapping(), ball);
     if (color == 0) {
         flushErase();
         erasedBall_ = &ball;
-        erasedBounds_ = bounds;
+        erasedX_ = ball.x;
+        erasedY_ = ball.y;
+        erasedRadius_ = ball.radius;
         return;
     }
-    if (erasedBall_ == &ball) {
+    // A move keeps the radius, so the erase and the draw share it.
+    if (erasedBall_ == &ball && erasedRadius_ == ball.radius) {
         erasedBall_ = nullptr;
-        submit(Command{erasedBounds_, bounds, color, Kind::Move});
+        submit(Command{erasedX_, erasedY_, ball.x, ball.y, ball.radius, color, Kind::Move});
     } else {
         flushErase();
-        submit(Command{{}, bounds, color, Kind::Draw});
+        submit(Command{0.0, 0.0, ball.x, ball.y, ball.radius, color, Kind::Draw});
     }
 }
 
 void SurfaceHost::flushErase() {
     if (erasedBall_ == nullptr) return;
     erasedBall_ = nullptr;
-    submit(Command{{}, erasedBounds_, 0, Kind::Draw});
+    submit(Command{0.0, 0.0, erasedX_, erasedY_, erasedRadius_, 0, Kind::Draw});
 }
 
 void SurfaceHost::submit(const Command& command) {
@@ -208,9 +210,10 @@ void SurfaceHost::drawingThread() {
 
 void SurfaceHost::execute(const Command& c) {
     takeSurfaces();
-    const DiscBounds& b = c.to;
+    const PixelMapping& mapping = surfaces_.mapping();
+    const DiscBounds b = discBounds(mapping, c.x, c.y, c.radius);
     if (c.kind == Kind::Move) {
-        const DiscBounds& o = c.from;
+        const DiscBounds o = discBounds(mapping, c.fromX, c.fromY, c.radius);
         Surface::moveDiscPairUnlocked(surfaces_.window, surfaces_.backBuffer, o.left, o.top, o.right, o.bottom, b.left,
                                       b.top, b.right, b.bottom, c.color);
     } else {

@@ -73,16 +73,19 @@ public:
     Surface& backBuffer() { return surfaces_.backBuffer; }
 
 private:
-    // One drawing operation on both surfaces, worked out from the balls'
-    // places when it was asked for.
+    // One drawing operation on both surfaces, with the ball's places when it
+    // was asked for; the pixels are worked out where it is carried out.
     enum class Kind : uint32_t {
-        Draw,  // the disc `to` in color (0 erases)
-        Move,  // erase `from`, then draw `to` in color, merged
+        Draw,  // the disc at (x, y) in color (0 erases)
+        Move,  // erase the disc at (fromX, fromY), then draw at (x, y), merged
         Stop,  // the drawing thread ends
     };
     struct Command {
-        DiscBounds from;
-        DiscBounds to;
+        double fromX;
+        double fromY;
+        double x;
+        double y;
+        double radius;
         uint32_t color;
         Kind kind;
     };
@@ -109,7 +112,9 @@ private:
     // The simulation's side: the held erase and the commands written, some
     // not yet published.
     alignas(64) const Ball* erasedBall_ = nullptr;
-    DiscBounds erasedBounds_;
+    double erasedX_ = 0.0;
+    double erasedY_ = 0.0;
+    double erasedRadius_ = 0.0;
     uint32_t written_ = 0;
     uint32_t doneSeen_ = 0;  // done_ as last read: room is looked for again only when this says full
 
