@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstdint>
 #include <vector>
 
@@ -86,6 +87,15 @@ struct Walker {
     double y;
     double radius;
     int32_t item;
+};
+
+// A ball's place and radius when the lists were made, and whether it got a
+// list.
+struct Base {
+    double x;
+    double y;
+    double radius;
+    bool listed;
 };
 
 // A ball gathered for one search, with the position it had then.
@@ -200,6 +210,29 @@ struct ContactSearchIndex {
     std::vector<Near> near;
     std::vector<int32_t> candidates;
 
+    // Neighbour lists, kept over several steps (see "Neighbour lists" below).
+    // By item.
+    bool listsValid = false;
+    int32_t listBalls = 0;  // the count of balls they were made for
+    double skin = 0.0;
+    double halfSkinSquared = 0.0;
+    int32_t stepsSinceLists = 0;
+    int32_t listPause = 0;  // steps to go without lists after they lasted too little
+    int32_t nextPause = 0;  // the pause after the next failure
+    std::vector<Base> base;
+    std::vector<int32_t> listBegin;
+    std::vector<int32_t> listEnd;
+    std::vector<int32_t> listItems;
+    // The balls the lists cannot vouch for ("movers"), by where they are now.
+    std::vector<uint8_t> mover;
+    std::vector<int32_t> moverNext;
+    std::vector<int32_t> moverPrevious;
+    std::vector<int32_t> moverCell;
+    std::vector<int32_t> moverHead;  // by cell of moverGrid
+    Level moverGrid;
+    double moverWidest = 0.0;
+    int32_t moverCount = 0;
+
     ContactSearchCounts counts;
 };
 
@@ -236,6 +269,86 @@ void removeAway(ContactSearchIndex& ix, int32_t slot) {
     ix.awayInRow[rowOfCell(ix, slot, cell)] -= 1;
 }
 
+
+// ---- Neighbour lists ----
+//
+// Most searches are served without scanning the index. When the lists are
+// made, every ball the index holds gets the list of the balls lying within
+// its radius, theirs and a skin of each other, their places noted as the
+// base. A ball that has since moved by no more than half the skin from its
+// base is "trusted"; any other ball is a "mover", kept in a grid of its own by
+// where it is now. Two trusted balls that touch lay within the sum of their
+// radii and the skin of each other at the base (each moved at most half of
+// it), so each is in the other's list. A search of a trusted ball therefore
+// finds every ball it can touch among its list and the movers around it, for
+// as long as its own pushes keep it within half the skin of its base; when a
+// push carries it further, the rest of the search gathers from the index.
+// The lists are made again when the movers become too many.
+
+// The skin, in radii of the smallest ball.
+constexpr double skinPerRadius = 0.75;
+// Lists are made again when more than this share of the balls are movers.
+constexpr int64_t moverShare = 16;
+// Room for the lists, in entries per ball on average.
+constexpr size_t maxListedPerBall = 16;
+// Steps without lists after lists that did not last: the balls move too far
+// per step for them to pay.
+// Lists that last fewer steps than this cost more to make than they save.
+constexpr int32_t minListSteps = 3;
+constexpr int32_t listPauseSteps = 8;
+constexpr int32_t maxListPauseSteps = 512;
+
+void unlinkMover(ContactSearchIndex& ix, int32_t item) {
+    const int32_t cell = ix.moverCell[item];
+    if (cell == none) return;
+    const int32_t previous = ix.moverPrevious[item];
+    const int32_t next = ix.moverNext[item];
+    if (previous == none) {
+        ix.moverHead[cell] = next;
+    } else {
+        ix.moverNext[previous] = next;
+    }
+    if (next != none) ix.moverPrevious[next] = previous;
+    ix.moverCell[item] = none;
+}
+
+// A mover into the grid cell of where it is now; one the index cannot hold
+// stays out (the searches that could meet it walk the chains).
+void placeMover(ContactSearchIndex& ix, int32_t item, const Ball& ball) {
+    const int32_t cell =
+        regular(ball.x) && regular(ball.y) && regular(ball.radius) ? cellAt(ix.moverGrid, ball.x, ball.y) : none;
+    if (cell == ix.moverCell[item]) return;
+    unlinkMover(ix, item);
+    if (cell == none) return;
+    const int32_t head = ix.moverHead[cell];
+    ix.moverNext[item] = head;
+    ix.moverPrevious[item] = none;
+    if (head != none) ix.moverPrevious[head] = item;
+    ix.moverHead[cell] = item;
+    ix.moverCell[item] = cell;
+}
+
+// Whether the lists vouch for the ball as it is now. False for positions that
+// are not numbers.
+inline bool trusted(const ContactSearchIndex& ix, int32_t item, const Ball& ball) {
+    const Base& base = ix.base[item];
+    const double dx = ball.x - base.x;
+    const double dy = ball.y - base.y;
+    return base.listed && ball.radius == base.radius && dx * dx + dy * dy <= ix.halfSkinSquared;
+}
+
+// After a ball has moved: once it leaves half the skin it becomes a mover for
+// as long as the lists last, and a mover follows its place in the grid.
+void trackMover(ContactSearchIndex& ix, int32_t item, const Ball& ball) {
+    if (!ix.listsValid) return;
+    if (ix.mover[item] == 0) {
+        if (trusted(ix, item, ball)) return;
+        ix.mover[item] = 1;
+        ix.moverCount += 1;
+    }
+    placeMover(ix, item, ball);
+}
+
 // Brings a ball's entry up to its present position.
 void refresh(ContactSearchIndex& ix, int32_t item) {
     const int32_t slot = ix.slotOf[item];
@@ -244,6 +357,7 @@ void refresh(ContactSearchIndex& ix, int32_t item) {
     const Ball& ball = *ix.balls[item];
     e.x = ball.x;
     e.y = ball.y;
+    trackMover(ix, item, ball);
     if (ix.walkReady) {
         Walker& w = ix.walk[ix.walkOf[item]];
         w.x = ball.x;
@@ -298,6 +412,8 @@ void placeLevel(const SimulationState& state, Level& level, int32_t firstCell, i
     level.firstCell = firstCell;
     level.firstRow = firstRow;
 }
+
+void prepareLists(const SimulationState& state, ContactSearchIndex& ix, int32_t held, double widest);
 
 // Files every ball again from the chains as they stand. Returns the item of
 // target, or none when it is not in the list.
@@ -453,7 +569,135 @@ int32_t rebuild(const SimulationState& state, ContactSearchIndex& ix, const Ball
     std::fill(ix.awayHead.begin(), ix.awayHead.begin() + cells, none);
     std::fill(ix.awayInRow.begin(), ix.awayInRow.begin() + cellRows, 0);
     ix.plainSweep = false;
+    prepareLists(state, ix, held, widest);
     return targetItem;
+}
+
+
+// Makes the lists from the index just rebuilt, where every ball it holds is
+// at home and at its present place. False when they would not fit in the room
+// kept for them: balls that crowded have too many neighbours for lists to pay.
+bool buildLists(ContactSearchIndex& ix, int32_t held) {
+    const int32_t n = ix.count;
+    const size_t count = static_cast<size_t>(n);
+    ensureSize(ix.base, count);
+    ensureSize(ix.listBegin, count);
+    ensureSize(ix.listEnd, count);
+    std::fill(ix.base.begin(), ix.base.begin() + n, Base{0.0, 0.0, 0.0, false});
+    double smallest = 0.0;
+    for (int32_t slot = 0; slot < held; ++slot) {
+        const double r = std::fabs(ix.entries[slot].radius);
+        smallest = slot == 0 ? r : std::min(smallest, r);
+    }
+    ix.skin = skinPerRadius * smallest;
+    ix.halfSkinSquared = 0.25 * ix.skin * ix.skin;
+    // Made once, so that no later sweep allocates.
+    ensureSize(ix.listItems, count * maxListedPerBall + 64);
+    const Entry* const entries = ix.entries.data();
+    int32_t used = 0;
+    for (int32_t slot = 0; slot < held; ++slot) {
+        const Entry& e = entries[slot];
+        const double own = std::fabs(e.radius);
+        const int32_t item = e.item;
+        ix.listBegin[item] = used;
+        for (const Level& level : ix.levels) {
+            if (level.members == 0) continue;
+            const double reach = (own + level.maxRadius) * reachScale + ix.skin + reachSlack;
+            const int32_t c0 = cellColumn(level, e.x - reach);
+            const int32_t c1 = cellColumn(level, e.x + reach);
+            const int32_t r0 = cellRow(level, e.y - reach);
+            const int32_t r1 = cellRow(level, e.y + reach);
+            for (int32_t r = r0; r <= r1; ++r) {
+                const int32_t rowCell = level.firstCell + r * level.columns;
+                const int32_t begin = ix.cellStart[rowCell + c0];
+                const int32_t end = ix.cellStart[rowCell + c1 + 1];
+                if (ix.listItems.size() < static_cast<size_t>(used) + static_cast<size_t>(end - begin) + 1) {
+                    ix.listsValid = false;
+                    return false;
+                }
+                int32_t* const items = ix.listItems.data();
+                for (int32_t t = begin; t < end; ++t) {
+                    const Entry& o = entries[t];
+                    const double dx = o.x - e.x;
+                    const double dy = o.y - e.y;
+                    const double within = (own + std::fabs(o.radius)) * reachScale + ix.skin + reachSlack;
+                    items[used] = o.item;
+                    used += static_cast<int32_t>((dx * dx + dy * dy <= within * within) & (t != slot));
+                }
+            }
+        }
+        // In chain order (the reverse of list order), as a search mostly
+        // meets them: it then has little left to sort.
+        std::sort(ix.listItems.begin() + ix.listBegin[item], ix.listItems.begin() + used, std::greater<int32_t>());
+        ix.listEnd[item] = used;
+        ix.base[item] = Base{e.x, e.y, e.radius, true};
+    }
+    ix.listsValid = true;
+    ix.listBalls = n;
+    return true;
+}
+
+// At the start of each sweep: decides who is a mover now, makes the lists
+// again when they no longer pay, and files the movers in their grid.
+void prepareLists(const SimulationState& state, ContactSearchIndex& ix, int32_t held, double widest) {
+    const int32_t n = ix.count;
+    const size_t count = static_cast<size_t>(n);
+    ensureSize(ix.mover, count);
+    ensureSize(ix.moverNext, count);
+    ensureSize(ix.moverPrevious, count);
+    ensureSize(ix.moverCell, count);
+    if (ix.listPause > 0) {
+        ix.listPause -= 1;
+        ix.listsValid = false;
+        return;
+    }
+    bool remake = !ix.listsValid || ix.listBalls != n;
+    int32_t movers = 0;
+    if (!remake) {
+        for (int32_t i = 0; i < n; ++i) {
+            const uint8_t moved = trusted(ix, i, *ix.balls[i]) ? 0 : 1;
+            ix.mover[i] = moved;
+            movers += moved;
+        }
+        remake = static_cast<int64_t>(movers) * moverShare > static_cast<int64_t>(n);
+    }
+    if (remake) {
+        if (ix.listsValid && ix.stepsSinceLists < minListSteps) {
+            // Each failure in a row doubles the pause.
+            ix.nextPause = std::clamp(2 * ix.nextPause, listPauseSteps, maxListPauseSteps);
+            ix.listPause = ix.nextPause;
+            ix.listsValid = false;
+            return;
+        }
+        if (ix.listsValid) ix.nextPause = 0;  // they lasted
+        if (!buildLists(ix, held)) {
+            ix.listPause = maxListPauseSteps;
+            return;
+        }
+        ix.stepsSinceLists = 0;
+        movers = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            ix.mover[i] = ix.base[i].listed ? 0 : 1;
+            movers += ix.mover[i];
+        }
+    }
+    ix.stepsSinceLists += 1;
+    ix.moverCount = movers;
+
+    // The movers' grid, with cells at least as wide as any reach it answers.
+    Level& grid = ix.moverGrid;
+    grid = Level{};
+    grid.maxRadius = widest + ix.skin;
+    grid.members = n;
+    placeLevel(state, grid, 0, 0);
+    ix.moverWidest = widest;
+    ensureSize(ix.moverHead, static_cast<size_t>(grid.columns) * static_cast<size_t>(grid.rows));
+    std::fill(ix.moverHead.begin(), ix.moverHead.begin() + grid.columns * grid.rows, none);
+    std::fill(ix.moverCell.begin(), ix.moverCell.begin() + n, none);
+    if (movers == 0) return;
+    for (int32_t i = 0; i < n; ++i) {
+        if (ix.mover[i] != 0) placeMover(ix, i, *ix.balls[i]);
+    }
 }
 
 // The chains as runs of walkers, from the balls as they are now: each bin
@@ -595,6 +839,55 @@ inline int32_t keepIfAhead(const Gather& g, const Entry& e, Near* near, int32_t 
     return nearCount + 1;
 }
 
+// keepIfAhead for a ball read from the list: its chain, item and place now.
+inline int32_t keepBallIfAhead(const Gather& g, int32_t filed, int32_t item, const Ball& b, Near* near,
+                               int32_t nearCount) {
+    const int pos = orderPosition(g, filed);
+    if (pos < 0) return nearCount;
+    const int64_t rank = walkRank(pos, item, g.n);
+    if (rank <= g.after) return nearCount;
+    near[nearCount] = Near{b.x, b.y, b.radius, rank, item};
+    return nearCount + 1;
+}
+
+// Every ball of the searched chains, of higher rank, that a trusted ball can
+// touch while it stays within half the skin of its base: itself, the trusted
+// balls of its list, and the movers around it.
+int32_t gatherFromLists(const ContactSearchIndex& ix, const Gather& g, const Ball& ball, int32_t self, Near* near) {
+    int32_t nearCount = keepBallIfAhead(g, ix.filedOf[self], self, ball, near, 0);
+    const int32_t* const items = ix.listItems.data();
+    for (int32_t k = ix.listBegin[self]; k < ix.listEnd[self]; ++k) {
+        const int32_t item = items[k];
+        if (ix.mover[item] != 0) continue;  // met through the movers' grid
+        nearCount = keepBallIfAhead(g, ix.filedOf[item], item, *ix.balls[item], near, nearCount);
+    }
+    if (ix.moverCount == 0) return nearCount;
+    // The ball may yet move by the skin from where it stands: half back to
+    // its base, half beyond.
+    const double own = std::fabs(ball.radius);
+    const double reach = (own + ix.moverWidest) * reachScale + ix.skin + reachSlack;
+    const Level& grid = ix.moverGrid;
+    const int32_t c0 = cellColumn(grid, g.x - reach);
+    const int32_t c1 = cellColumn(grid, g.x + reach);
+    const int32_t r0 = cellRow(grid, g.y - reach);
+    const int32_t r1 = cellRow(grid, g.y + reach);
+    for (int32_t r = r0; r <= r1; ++r) {
+        for (int32_t c = c0; c <= c1; ++c) {
+            for (int32_t item = ix.moverHead[r * grid.columns + c]; item != none; item = ix.moverNext[item]) {
+                if (item == self) continue;
+                const Ball& b = *ix.balls[item];
+                const double dx = b.x - g.x;
+                const double dy = b.y - g.y;
+                const double within = (own + std::fabs(b.radius)) * reachScale + ix.skin + reachSlack;
+                if (dx * dx + dy * dy <= within * within) {
+                    nearCount = keepBallIfAhead(g, ix.filedOf[item], item, b, near, nearCount);
+                }
+            }
+        }
+    }
+    return nearCount;
+}
+
 void search(SimulationState& state, ContactSearchIndex& ix, Ball& ball, int32_t self) {
     BinCell cell;
     if (!binOf(state, ball, cell)) return;
@@ -638,6 +931,7 @@ void search(SimulationState& state, ContactSearchIndex& ix, Ball& ball, int32_t 
     Near* const near = ix.near.data();
     int32_t* const candidates = ix.candidates.data();
     const Entry* const entries = ix.entries.data();
+    bool viaLists = ix.listsValid && trusted(ix, self, ball);
     for (;;) {
         g.x = ball.x;
         g.y = ball.y;
@@ -652,6 +946,9 @@ void search(SimulationState& state, ContactSearchIndex& ix, Ball& ball, int32_t 
         // branches), the few of those are then checked for chain and rank.
         int32_t nearCount = 0;
         int32_t candidateCount = 0;
+        if (viaLists) {
+            nearCount = gatherFromLists(ix, g, ball, self, near);
+        } else {
         for (const Level& level : ix.levels) {
             if (level.members == 0) continue;
             const double reach = (ownReach + level.maxRadius + margin) * reachScale + reachSlack;
@@ -680,6 +977,7 @@ void search(SimulationState& state, ContactSearchIndex& ix, Ball& ball, int32_t 
             const Entry& e = entries[candidates[k]];
             // A ball that has left its home cell is met through its away list.
             if (e.next == atHome) nearCount = keepIfAhead(g, e, near, nearCount);
+        }
         }
         if (nearCount <= 16) {
             insertionSort(near, near + nearCount);
@@ -711,15 +1009,19 @@ void search(SimulationState& state, ContactSearchIndex& ix, Ball& ball, int32_t 
             // The ball's own entry can wait: its own meeting needs no position,
             // and only a new gathering, or the next search once the ball has
             // moved on, looks it up.
-            if (!(std::fabs(ball.x - g.x) <= margin && std::fabs(ball.y - g.y) <= margin)) {
+            const bool within = viaLists ? trusted(ix, self, ball)
+                                         : std::fabs(ball.x - g.x) <= margin && std::fabs(ball.y - g.y) <= margin;
+            if (!within) {
                 strayed = true;  // gather again around where it now stands
                 break;
             }
         }
         if (!strayed) {
             ix.counts.indexed += 1;
+            if (viaLists) ix.counts.listed += 1;
             return;
         }
+        viaLists = false;
         refresh(ix, self);
     }
 }

@@ -35,6 +35,8 @@ struct ContactSearchCounts {
     int64_t indexed = 0;
     int64_t shortChains = 0;
     int64_t fallBack = 0;
+    // Of the indexed ones: served from the neighbour lists alone.
+    int64_t listed = 0;
 };
 ContactSearchCounts contactSearchCounts(const SimulationState& state);
 

@@ -210,19 +210,23 @@ struct Population {
     // Whether the index must have answered searches (chains long enough),
     // whether searches must have walked their short chains from the index's
     // copies of the positions, and whether searches must have fallen back to
-    // the chains (values the index cannot hold) or must never have.
+    // the chains (values the index cannot hold) or must never have; and
+    // whether searches must have been served by the neighbour lists as well
+    // as by gathering from the index (which every list search falls back to
+    // when a push carries the ball out of its skin).
     bool usesIndex;
     bool walksShort;
     bool fallsBack;
+    bool usesLists = false;
 };
 
 const Population populations[] = {
     {"FixedPreset0", [](SimulationState& s) { fixedPreset(s, 0); }, 400, false, true, false},
-    {"FixedPreset16", [](SimulationState& s) { fixedPreset(s, 16); }, 12, true, false, false},
-    {"MixedDefault", mixedDefault, 200, true, false, false},
+    {"FixedPreset16", [](SimulationState& s) { fixedPreset(s, 16); }, 12, true, false, false, true},
+    {"MixedDefault", mixedDefault, 200, true, false, false, true},
     {"RandomDefault", randomDefault, 300, true, true, false},
     {"Crowded", crowded, 300, true, true, false},
-    {"NotANumberCentres", notANumberCentres, 200, true, true, false},
+    {"NotANumberCentres", notANumberCentres, 200, true, true, false, true},
     {"NotANumberRadius", notANumberRadius, 40, true, true, true},
     {"Infinities", infinities, 60, true, true, true},
     {"OddRadii", oddRadii, 200, true, true, false},
@@ -307,6 +311,10 @@ TEST_P(ContactSearch, AgreesWithTheChainWalkToTheLastBit) {
     }
     if (p.walksShort) {
         EXPECT_GT(counts.shortChains, 0);
+    }
+    if (p.usesLists) {
+        EXPECT_GT(counts.listed, 0);
+        EXPECT_GT(counts.indexed, counts.listed);
     }
     if (p.fallsBack) {
         EXPECT_GT(counts.fallBack, 0);
