@@ -11,21 +11,25 @@ if [ ! -x "$batch" ]; then
   exit 1
 fi
 
-rate() {  # prints steps per second of one run
-  "$batch" "$@" --seed 1 --quiet | sed -n 's/.*steps_per_second=\([0-9.]*\).*/\1/p'
+# Steps per second: the median of three runs, since the machines this runs on
+# are shared and a single run can be slowed by others.
+rate() {
+  for _ in 1 2 3; do
+    "$batch" "$@" --seed 1 --quiet | sed -n 's/.*steps_per_second=\([0-9.]*\).*/\1/p'
+  done | sort -n | sed -n 2p
 }
 
 printf '%-28s %12s %12s %12s %12s %10s\n' case balls draw no-draw plain fast/plain
-while IFS='|' read -r name args steps plainsteps balls; do
+while IFS='|' read -r name args steps nodrawsteps plainsteps balls; do
   draw=$(rate $args --steps "$steps")
-  nodraw=$(rate $args --steps "$steps" --no-draw)
+  nodraw=$(rate $args --steps "$nodrawsteps" --no-draw)
   plain=$(rate $args --steps "$plainsteps" --no-draw --plain-search)
   ratio=$(awk -v a="$nodraw" -v b="$plain" 'BEGIN { if (b > 0) printf "%.1fx", a / b; else print "-" }')
   printf '%-28s %12s %12s %12s %12s %10s\n' "$name" "$balls" "$draw" "$nodraw" "$plain" "$ratio"
 done <<'CASES'
-Mixed default|--population mixed|400|100|7009
-Random default|--population random|400|100|5000
-Fixed preset 0|--population fixed --preset 0|2000|2000|60
-Fixed preset 16|--population fixed --preset 16|200|10|25000
+Mixed default|--population mixed|400|400|100|7009
+Random default|--population random|400|400|100|5000
+Fixed preset 0|--population fixed --preset 0|2000|50000|50000|60
+Fixed preset 16|--population fixed --preset 16|200|200|10|25000
 CASES
-echo "(steps per second; no-draw and plain both without drawing; last column: fast no-draw over plain)"
+echo "(steps per second, median of three runs; no-draw and plain both without drawing; last column: fast no-draw over plain)"

@@ -1031,6 +1031,14 @@ void search(SimulationState& state, ContactSearchIndex& ix, Ball& ball, int32_t 
 void collideNeighboursFast(SimulationState& state, Ball& ball) {
     if (!state.contactSearch) state.contactSearch.reset(new ContactSearchIndex());
     ContactSearchIndex& ix = *state.contactSearch;
+    if (state.balls.count <= shortChainLength) {
+        // Too few balls for any chain to be long: the walk is the search, and
+        // no index is made for it.
+        ix.last = none;
+        ix.counts.shortChains += 1;
+        collideNeighboursPlain(state, ball);
+        return;
+    }
     int32_t self = none;
     const int32_t next = ix.last + 1;
     if (ix.binGeneration == state.binGeneration && &ball != state.balls.first && ix.last != none &&

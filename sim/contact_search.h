@@ -29,8 +29,9 @@ void collideNeighboursFast(SimulationState& state, Ball& ball);
 
 // Searches of balls inside the grid since the state's first fast search, by
 // how they were served: from the index; by walking the chains because they
-// were short; by walking the chains (in part or whole) because the index could
-// not vouch for the result.
+// were short (with too few balls for any long chain, every search counts
+// here); by walking the chains (in part or whole) because the index could not
+// vouch for the result.
 struct ContactSearchCounts {
     int64_t indexed = 0;
     int64_t shortChains = 0;
