@@ -59,6 +59,9 @@ constexpr double marginPerRadius = 0.25;
 // Searched chains this short together are walked instead: a gathering costs
 // about as much as testing this many balls.
 constexpr int32_t shortChainLength = 160;
+// When no search of a sweep can walk more than this many balls, the sweep
+// walks them all and makes no index: the index would cost more than it saves.
+constexpr int32_t defaultWalkOnlyLength = 320;
 constexpr int32_t none = -1;
 constexpr int32_t atHome = -2;     // Entry::next of a ball in its home cell
 constexpr int32_t irregular = -3;  // Entry::next of a ball the index cannot hold
@@ -177,6 +180,10 @@ struct ContactSearchIndex {
     // walks the chains.
     bool plainSweep = true;
     bool fewBalls = false;
+    // No search of this sweep can face long chains: every search walks them,
+    // and the cells, entries and lists are not made.
+    bool walkOnly = false;
+    int32_t walkOnlyLength = defaultWalkOnlyLength;
 
     // By slot.
     std::vector<Entry> entries;
@@ -351,18 +358,19 @@ void trackMover(ContactSearchIndex& ix, int32_t item, const Ball& ball) {
 
 // Brings a ball's entry up to its present position.
 void refresh(ContactSearchIndex& ix, int32_t item) {
-    const int32_t slot = ix.slotOf[item];
-    if (slot == none) return;  // nobody meets it in this sweep
-    Entry& e = ix.entries[slot];
+    if (ix.filedOf[item] == none) return;  // nobody meets it in this sweep
     const Ball& ball = *ix.balls[item];
-    e.x = ball.x;
-    e.y = ball.y;
-    trackMover(ix, item, ball);
     if (ix.walkReady) {
         Walker& w = ix.walk[ix.walkOf[item]];
         w.x = ball.x;
         w.y = ball.y;
     }
+    if (ix.walkOnly) return;
+    const int32_t slot = ix.slotOf[item];
+    Entry& e = ix.entries[slot];
+    e.x = ball.x;
+    e.y = ball.y;
+    trackMover(ix, item, ball);
     const bool away = ix.awayCell[slot] != none;
     if (!(regular(e.x) && regular(e.y) && regular(e.radius))) {
         if (e.next == irregular) return;
@@ -419,6 +427,7 @@ void prepareLists(const SimulationState& state, ContactSearchIndex& ix, int32_t 
 // target, or none when it is not in the list.
 int32_t rebuild(const SimulationState& state, ContactSearchIndex& ix, const Ball& target) {
     ix.plainSweep = true;
+    ix.walkOnly = false;
     ix.walkReady = false;
     // The list keeps its own count; the pass below, which walks the list
     // anyway, checks it, and only if the links disagree are they counted.
@@ -491,6 +500,24 @@ int32_t rebuild(const SimulationState& state, ContactSearchIndex& ix, const Ball
         for (int32_t r = 0; r < rows; ++r) {
             if (state.bins.heads[binIndex(c, r)] != ix.lastFiled[binIndex(c, r)]) return targetItem;
         }
+    }
+    // A search walks its own bin and up to three neighbours, all within one
+    // block of 2 x 2 bins. When no block holds a long walk, every search walks.
+    int32_t longestWalk = 0;
+    for (int32_t c = 0; c < 2 * rows; ++c) {
+        for (int32_t r = 0; r < rows; ++r) {
+            int32_t block = 0;
+            for (int32_t dc = 0; dc < 2 && c + dc < 2 * rows; ++dc) {
+                for (int32_t dr = 0; dr < 2 && r + dr < rows; ++dr) block += ix.filedInBin[binIndex(c + dc, r + dr)];
+            }
+            longestWalk = std::max(longestWalk, block);
+        }
+    }
+    ix.walkOnly = longestWalk <= ix.walkOnlyLength;
+    if (ix.walkOnly) {
+        ix.listsValid = false;
+        ix.plainSweep = false;
+        return targetItem;
     }
 
     // Radii are fixed for the sweep: group them by size, the widest first.
@@ -903,6 +930,12 @@ void search(SimulationState& state, ContactSearchIndex& ix, Ball& ball, int32_t 
         order[orderCount++] = binIndex(c, r);
     }
 
+    if (ix.walkOnly) {
+        // Exact for any values: the walkers hold every ball's present place.
+        ix.counts.shortChains += 1;
+        walkShortChains(state, ix, ball, self, order, orderCount);
+        return;
+    }
     bool indexed = regular(ball.radius);
     for (int pos = 0; pos < orderCount; ++pos) {
         if (ix.irregularInBin[order[pos]] != 0) indexed = false;
@@ -1063,6 +1096,12 @@ void collideNeighboursFast(SimulationState& state, Ball& ball) {
     }
 
     search(state, ix, ball, self);
+}
+
+void setWalkOnlyLength(SimulationState& state, int32_t length) {
+    if (!state.contactSearch) state.contactSearch.reset(new ContactSearchIndex());
+    state.contactSearch->walkOnlyLength = length;
+    state.contactSearch->last = none;  // the next search starts a sweep afresh
 }
 
 ContactSearchCounts contactSearchCounts(const SimulationState& state) {

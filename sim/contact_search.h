@@ -27,6 +27,11 @@ struct ContactSearchIndexDeleter {
 // rest of that sweep.
 void collideNeighboursFast(SimulationState& state, Ball& ball);
 
+// A sweep in which no search can walk more than `length` balls walks every
+// chain and makes no index (320 unless set). 0 makes every sweep use the index,
+// which the tests use to reach its paths with small populations.
+void setWalkOnlyLength(SimulationState& state, int32_t length);
+
 // Searches of balls inside the grid since the state's first fast search, by
 // how they were served: from the index; by walking the chains because they
 // were short (with too few balls for any long chain, every search counts

@@ -220,6 +220,14 @@ struct Population {
     bool usesLists = false;
 };
 
+// Each population runs with the index made in every sweep, where the
+// expectations above hold. Those whose chains are all short run a second
+// time as the program runs them, with sweeps that only walk the chains.
+struct SearchCase {
+    Population population;
+    bool indexEverySweep;
+};
+
 const Population populations[] = {
     {"FixedPreset0", [](SimulationState& s) { fixedPreset(s, 0); }, 400, false, true, false},
     {"FixedPreset16", [](SimulationState& s) { fixedPreset(s, 16); }, 12, true, false, false, true},
@@ -233,7 +241,16 @@ const Population populations[] = {
     {"UnequalPartners", unequalPartners, 200, true, true, false},
 };
 
-void PrintTo(const Population& p, std::ostream* os) { *os << p.name; }
+std::vector<SearchCase> searchCases() {
+    std::vector<SearchCase> cases;
+    for (const Population& p : populations) {
+        cases.push_back({p, true});
+        if (p.walksShort) cases.push_back({p, false});
+    }
+    return cases;
+}
+
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.population.name; }
 
 std::string show(double v) {
     char text[64];
@@ -273,14 +290,16 @@ std::string readFile(const std::string& path) {
 
 std::string outputPath(const std::string& name) { return ::testing::TempDir() + "contact_search_" + name; }
 
-class ContactSearch : public ::testing::TestWithParam<Population> {};
+class ContactSearch : public ::testing::TestWithParam<SearchCase> {};
 
 TEST_P(ContactSearch, AgreesWithTheChainWalkToTheLastBit) {
-    const Population& p = GetParam();
+    const Population& p = GetParam().population;
+    const bool indexEverySweep = GetParam().indexEverySweep;
     SimulationState fast;
     SimulationState plain;
     p.setup(fast);
     p.setup(plain);
+    if (indexEverySweep) setWalkOnlyLength(fast, 0);
     plain.plainContactSearch = true;
     ASSERT_GT(fast.balls.count, 0);
     ASSERT_TRUE(sameBalls(fast, plain));
@@ -293,7 +312,7 @@ TEST_P(ContactSearch, AgreesWithTheChainWalkToTheLastBit) {
         }
     }
 
-    const std::string name = p.name;
+    const std::string name = std::string(p.name) + (indexEverySweep ? "_indexed" : "_walked");
     ASSERT_TRUE(saveState(fast, outputPath(name + "_fast.dat").c_str()));
     ASSERT_TRUE(saveState(plain, outputPath(name + "_plain.dat").c_str()));
     const std::string fastState = readFile(outputPath(name + "_fast.dat"));
@@ -306,6 +325,10 @@ TEST_P(ContactSearch, AgreesWithTheChainWalkToTheLastBit) {
     // The comparison means little unless the paths it is about were taken.
     const ContactSearchCounts counts = contactSearchCounts(fast);
     EXPECT_GT(counts.indexed + counts.shortChains, 0);
+    if (!indexEverySweep) {
+        EXPECT_GT(counts.shortChains, 0);
+        return;
+    }
     if (p.usesIndex) {
         EXPECT_GT(counts.indexed, 0);
     }
@@ -325,8 +348,11 @@ TEST_P(ContactSearch, AgreesWithTheChainWalkToTheLastBit) {
     EXPECT_EQ(none.indexed + none.shortChains + none.fallBack, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Populations, ContactSearch, ::testing::ValuesIn(populations),
-                         [](const ::testing::TestParamInfo<Population>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Populations, ContactSearch, ::testing::ValuesIn(searchCases()),
+                         [](const ::testing::TestParamInfo<SearchCase>& info) {
+                             return std::string(info.param.population.name) +
+                                    (info.param.indexEverySweep ? "_Indexed" : "_Walked");
+                         });
 
 // Searches that do not follow the sweep (here: the list backwards, with no
 // motion in between) must still meet exactly what the chain walk meets.
