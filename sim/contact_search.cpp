@@ -33,7 +33,11 @@
 // Whatever the index cannot vouch for goes to the chain walk: a bin geometry
 // outside the grid's table, chains that are not those of the balls' bins,
 // positions or radii that are not numbers or lie beyond regularLimit. So do
-// searches whose chains are short, where the walk costs less than a gathering.
+// searches whose chains are short, where the walk costs less than a gathering,
+// and whole sweeps in which every search's chains are short.
+//
+// Most searches of a crowded room need not gather at all: neighbour lists kept
+// over several steps name the balls that can touch (see "Neighbour lists").
 
 namespace caloria {
 
