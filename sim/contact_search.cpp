@@ -298,13 +298,13 @@ void removeAway(ContactSearchIndex& ix, int32_t slot) {
 
 // The skin, in radii of the smallest ball.
 constexpr double skinPerRadius = 0.75;
-// Lists are made again when more than this share of the balls are movers.
+// Lists are made again when more than one ball in this many is a mover.
 constexpr int64_t moverShare = 16;
 // Room for the lists, in entries per ball on average.
 constexpr size_t maxListedPerBall = 16;
-// Steps without lists after lists that did not last: the balls move too far
-// per step for them to pay.
-// Lists that last fewer steps than this cost more to make than they save.
+// Lists that last fewer steps than this cost more to make than they save: the
+// balls move too far per step. Lists are then left out for a pause, which
+// doubles with each failure in a row, up to the longest.
 constexpr int32_t minListSteps = 3;
 constexpr int32_t listPauseSteps = 8;
 constexpr int32_t maxListPauseSteps = 512;
