@@ -461,6 +461,25 @@ int32_t rebuild(const SimulationState& state, ContactSearchIndex& ix, const Ball
         ensureSize(ix.walkOf, count);
         ensureSize(ix.binStart, binCount + 1);
         ensureSize(ix.binFill, binCount);
+        // What a later sweep may make, sized now for this many balls, so that
+        // no step allocates once the first is done, whichever way its sweep
+        // goes: the cells (a level has at most cellsPerBall a ball and nine
+        // more; the movers' grid is one such level), the lists and the movers.
+        const size_t cellLimit =
+            static_cast<size_t>(cellsPerBall) * count + 9 * static_cast<size_t>(maxLevels) + 1;
+        ensureSize(ix.cellStart, cellLimit);
+        ensureSize(ix.cellFill, cellLimit);
+        ensureSize(ix.awayHead, cellLimit);
+        ensureSize(ix.awayInRow, cellLimit);
+        ensureSize(ix.base, count);
+        ensureSize(ix.listBegin, count);
+        ensureSize(ix.listEnd, count);
+        ensureSize(ix.listItems, count * maxListedPerBall + 64);
+        ensureSize(ix.mover, count);
+        ensureSize(ix.moverNext, count);
+        ensureSize(ix.moverPrevious, count);
+        ensureSize(ix.moverCell, count);
+        ensureSize(ix.moverHead, cellLimit);
 
         const bool usable = !ix.fewBalls && binGeometryUsable(state.binSize, state.binRows);
         // One pass over the balls, which lie in memory in list order: each is

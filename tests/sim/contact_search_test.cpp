@@ -415,5 +415,21 @@ TEST(ContactSearchMemory, StepsAllocateNothingOnceWarm) {
     }
 }
 
+TEST(ContactSearchMemory, ALaterSweepWithTheIndexAllocatesNothing) {
+    // Warmed up with sweeps that only walk, then sweeps that make the index
+    // and the lists for the first time.
+    SimulationState state;
+    randomDefault(state);
+    QuietHost host;
+    runStep(state, host, false);
+    runStep(state, host, false);
+    ASSERT_EQ(contactSearchCounts(state).indexed, 0) << "the warm-up is meant to walk only";
+    const long long warm = allocationCount.load();
+    setWalkOnlyLength(state, 0);
+    for (int i = 0; i < 10; ++i) runStep(state, host, false);
+    EXPECT_EQ(allocationCount.load(), warm);
+    EXPECT_GT(contactSearchCounts(state).indexed, 0);
+}
+
 }  // namespace
 }  // namespace caloria
