@@ -237,7 +237,9 @@ TEST_P(HostTest, RepaintsTheStatesBallsAndSnapshotsTheWindowSurface) {
 
     // The snapshot holds every disc asked for before it.
     asHost.drawBall(queued, blue);
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "caloria_host_snapshot";
+    // One folder per mode: tests may run at the same time.
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
+                                      (GetParam() == DrawMode::Inline ? "caloria_snapshot_inline" : "caloria_snapshot_threaded");
     std::filesystem::remove_all(dir);
     const std::string path = (dir / "Screen#0.dat").string();
     ASSERT_TRUE(asHost.writeSnapshot(path.c_str()));
