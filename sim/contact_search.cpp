@@ -628,11 +628,8 @@ int32_t rebuild(const SimulationState& state, ContactSearchIndex& ix, const Ball
 // at home and at its present place. False when they would not fit in the room
 // kept for them: balls that crowded have too many neighbours for lists to pay.
 bool buildLists(ContactSearchIndex& ix, int32_t held) {
+    // Every vector here was sized by the rebuild for this many balls.
     const int32_t n = ix.count;
-    const size_t count = static_cast<size_t>(n);
-    ensureSize(ix.base, count);
-    ensureSize(ix.listBegin, count);
-    ensureSize(ix.listEnd, count);
     std::fill(ix.base.begin(), ix.base.begin() + n, Base{0.0, 0.0, 0.0, false});
     double smallest = 0.0;
     for (int32_t slot = 0; slot < held; ++slot) {
@@ -641,8 +638,6 @@ bool buildLists(ContactSearchIndex& ix, int32_t held) {
     }
     ix.skin = skinPerRadius * smallest;
     ix.halfSkinSquared = 0.25 * ix.skin * ix.skin;
-    // Made once, so that no later sweep allocates.
-    ensureSize(ix.listItems, count * maxListedPerBall + 64);
     const Entry* const entries = ix.entries.data();
     int32_t used = 0;
     for (int32_t slot = 0; slot < held; ++slot) {
@@ -690,12 +685,8 @@ bool buildLists(ContactSearchIndex& ix, int32_t held) {
 // At the start of each sweep: decides who is a mover now, makes the lists
 // again when they no longer pay, and files the movers in their grid.
 void prepareLists(const SimulationState& state, ContactSearchIndex& ix, int32_t held, double widest) {
+    // Every vector here was sized by the rebuild for this many balls.
     const int32_t n = ix.count;
-    const size_t count = static_cast<size_t>(n);
-    ensureSize(ix.mover, count);
-    ensureSize(ix.moverNext, count);
-    ensureSize(ix.moverPrevious, count);
-    ensureSize(ix.moverCell, count);
     if (ix.listPause > 0) {
         ix.listPause -= 1;
         ix.listsValid = false;
@@ -741,7 +732,6 @@ void prepareLists(const SimulationState& state, ContactSearchIndex& ix, int32_t 
     grid.members = n;
     placeLevel(state, grid, 0, 0);
     ix.moverWidest = widest;
-    ensureSize(ix.moverHead, static_cast<size_t>(grid.columns) * static_cast<size_t>(grid.rows));
     std::fill(ix.moverHead.begin(), ix.moverHead.begin() + grid.columns * grid.rows, none);
     std::fill(ix.moverCell.begin(), ix.moverCell.begin() + n, none);
     if (movers == 0) return;
