@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "sim/state.h"
-#include "ui/shell/process_end.h"
+#include "ui/dialogs/logic/process_end.h"
 
 #ifdef __unix__
 #include <sys/wait.h>

@@ -201,10 +201,10 @@ const std::vector<MenuTemplate>& mainMenuTemplate() {
 
 const std::vector<AcceleratorTemplate>& acceleratorTemplate() {
     static const std::vector<AcceleratorTemplate> accelerators = {
-        {'A', commandAbout},
-        {'H', commandHelp},
-        {'S', commandSettings},
-        {'X', commandExit},
+        {'A', commandAbout, true},
+        {'H', commandHelp, false},
+        {'S', commandSettings, false},
+        {'X', commandExit, false},
     };
     return accelerators;
 }

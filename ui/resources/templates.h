@@ -83,6 +83,7 @@ const std::vector<MenuTemplate>& mainMenuTemplate();
 struct AcceleratorTemplate {
     char key;  // upper-case letter
     int command;
+    bool noInvert;  // the top-level menu is not highlighted when it fires
 };
 const std::vector<AcceleratorTemplate>& acceleratorTemplate();
 

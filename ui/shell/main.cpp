@@ -11,7 +11,7 @@
 #include "ui/dialogs/logic/console.h"
 #include "ui/shell/desktop_host.h"
 #include "ui/shell/main_window.h"
-#include "ui/shell/process_end.h"
+#include "ui/dialogs/logic/process_end.h"
 
 int main(int argc, char** argv) {
     // Every console line reaches its reader at once, also through a pipe or

@@ -1,4 +1,4 @@
-#include "ui/shell/process_end.h"
+#include "ui/dialogs/logic/process_end.h"
 
 #include <cstdio>
 #include <cstdlib>

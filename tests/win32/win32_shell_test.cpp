@@ -1,0 +1,525 @@
+// The Windows shell with real windows: the dialogs, menu and accelerators as
+// the program file carries them, the window procedure, the dialog views over
+// dialog windows, the chooser's set-up and the blit of the window surface.
+#include <windows.h>
+
+#include <commdlg.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "sim/state.h"
+#include "tests/dialogs/fakes.h"
+#include "ui/dialogs/logic/dialogs.h"
+#include "ui/render/surface.h"
+#include "ui/resources/templates.h"
+#include "ui/win32/desktop_host.h"
+#include "ui/win32/dialog_runner.h"
+#include "ui/win32/main_window.h"
+#include "ui/win32/resource_script.h"
+#include "ui/win32/shell_services.h"
+
+namespace caloria::win32 {
+namespace {
+
+using caloria::testing::CapturingConsole;
+
+HINSTANCE module() { return GetModuleHandleA(nullptr); }
+
+std::string windowText(HWND window) {
+    char buffer[512] = {};
+    GetWindowTextA(window, buffer, sizeof buffer);
+    return buffer;
+}
+
+std::string className(HWND window) {
+    char buffer[64] = {};
+    GetClassNameA(window, buffer, sizeof buffer);
+    return buffer;
+}
+
+// A top-level window of this process with the given caption, waited for up
+// to a few seconds; null when none appears.
+HWND waitForWindow(const char* caption) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        HWND found = nullptr;
+        while ((found = FindWindowExA(nullptr, found, nullptr, caption)) != nullptr) {
+            DWORD process = 0;
+            GetWindowThreadProcessId(found, &process);
+            if (process == GetCurrentProcessId() && IsWindowVisible(found)) return found;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return nullptr;
+}
+
+void click(HWND dialog, int id) { SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+
+// Serves this thread's messages until done is set.
+void pumpUntil(const std::atomic<bool>& done) {
+    while (!done.load()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+}
+
+// ------------------------------------------------------------ resources
+
+TEST(Win32Resources, EveryDialogIsBuiltAsItsTemplateSays) {
+    for (const DialogTemplate& t : dialogTemplates()) {
+        SCOPED_TRACE(t.caption);
+        const HWND dialog = CreateDialogParamA(module(), MAKEINTRESOURCEA(t.resourceId), nullptr, dialogProcedure, 0);
+        ASSERT_NE(dialog, nullptr) << "error " << GetLastError();
+        EXPECT_EQ(windowText(dialog), t.caption);
+
+        // Close box only: no minimize or maximize box, no sizing border.
+        const LONG style = GetWindowLongA(dialog, GWL_STYLE);
+        EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_POPUP), WS_CAPTION | WS_SYSMENU | WS_POPUP);
+        EXPECT_EQ(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), 0);
+
+        // The controls come in template order, whatever their ids.
+        HWND control = GetWindow(dialog, GW_CHILD);
+        for (const ControlTemplate& c : t.controls) {
+            SCOPED_TRACE(c.text);
+            ASSERT_NE(control, nullptr);
+            EXPECT_EQ(GetDlgCtrlID(control) & 0xFFFF, c.id & 0xFFFF);
+            EXPECT_STRCASEEQ(className(control).c_str(), controlClassName(c.controlClass));
+            if (c.controlClass != ControlClass::ComboBox) {
+                EXPECT_EQ(windowText(control), c.text);
+            }
+
+            DWORD expected = controlStyle(c);
+            const DWORD actual = static_cast<DWORD>(GetWindowLongA(control, GWL_STYLE));
+            if (c.controlClass == ControlClass::Edit) {
+                // The dialog manager draws an edit field's border as a sunken
+                // client edge.
+                const DWORD extended = static_cast<DWORD>(GetWindowLongA(control, GWL_EXSTYLE));
+                EXPECT_TRUE((actual & WS_BORDER) || (extended & WS_EX_CLIENTEDGE));
+                expected &= ~static_cast<DWORD>(WS_BORDER);
+            }
+            // A combo box hands its scroll bar on to its list.
+            if (c.controlClass == ControlClass::ComboBox) expected &= ~static_cast<DWORD>(WS_VSCROLL);
+            EXPECT_EQ(actual & expected, expected);
+            EXPECT_EQ((actual & WS_TABSTOP) != 0, (c.style & StyleTabStop) != 0);
+
+            // Place and size are each scaled from dialog units.
+            RECT place{c.x, c.y, c.x, c.y};
+            RECT size{0, 0, c.width, c.height};
+            MapDialogRect(dialog, &place);
+            MapDialogRect(dialog, &size);
+            RECT placed;
+            GetWindowRect(control, &placed);
+            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&placed), 2);
+            EXPECT_EQ(placed.left, place.left);
+            EXPECT_EQ(placed.top, place.top);
+            EXPECT_EQ(placed.right - placed.left, size.right);
+            // A drop-down's window is its edit field; the height given
+            // includes the list.
+            if (c.controlClass != ControlClass::ComboBox) {
+                EXPECT_EQ(placed.bottom - placed.top, size.bottom);
+            }
+            control = GetWindow(control, GW_HWNDNEXT);
+        }
+        EXPECT_EQ(control, nullptr) << "a control the template does not have";
+        DestroyWindow(dialog);
+    }
+}
+
+TEST(Win32Resources, MenuHoldsTheTableItems) {
+    const HMENU menu = LoadMenuA(module(), MAKEINTRESOURCEA(mainMenuResourceId));
+    ASSERT_NE(menu, nullptr);
+    const auto& table = mainMenuTemplate();
+    ASSERT_EQ(GetMenuItemCount(menu), static_cast<int>(table.size()));
+    for (size_t m = 0; m < table.size(); ++m) {
+        char title[64] = {};
+        GetMenuStringA(menu, static_cast<UINT>(m), title, sizeof title, MF_BYPOSITION);
+        EXPECT_STREQ(title, table[m].title);
+        const HMENU popup = GetSubMenu(menu, static_cast<int>(m));
+        ASSERT_NE(popup, nullptr);
+        ASSERT_EQ(GetMenuItemCount(popup), static_cast<int>(table[m].items.size()));
+        for (size_t i = 0; i < table[m].items.size(); ++i) {
+            const MenuItemTemplate& item = table[m].items[i];
+            char text[64] = {};
+            MENUITEMINFOA info{};
+            info.cbSize = sizeof info;
+            info.fMask = MIIM_ID | MIIM_STATE | MIIM_FTYPE | MIIM_STRING;
+            info.dwTypeData = text;
+            info.cch = sizeof text;
+            ASSERT_TRUE(GetMenuItemInfoA(popup, static_cast<UINT>(i), TRUE, &info));
+            if (item.text == nullptr) {
+                EXPECT_TRUE(info.fType & MFT_SEPARATOR);
+                continue;
+            }
+            SCOPED_TRACE(item.text);
+            EXPECT_STREQ(text, item.text);
+            EXPECT_EQ(static_cast<int>(info.wID), item.command);
+            EXPECT_EQ((info.fState & MFS_GRAYED) != 0, item.grayed);
+            EXPECT_EQ((info.fState & MFS_CHECKED) != 0, item.checked);
+        }
+    }
+    DestroyMenu(menu);
+}
+
+TEST(Win32Resources, AcceleratorsAreAltLetters) {
+    const HACCEL table = LoadAcceleratorsA(module(), MAKEINTRESOURCEA(acceleratorTableResourceId));
+    ASSERT_NE(table, nullptr);
+    ACCEL entries[16];
+    const int count = CopyAcceleratorTableA(table, entries, 16);
+    const auto& expected = acceleratorTemplate();
+    ASSERT_EQ(count, static_cast<int>(expected.size()));
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(expected[i].key);
+        EXPECT_EQ(entries[i].fVirt & (FVIRTKEY | FALT | FSHIFT | FCONTROL), FVIRTKEY | FALT);
+        EXPECT_EQ((entries[i].fVirt & FNOINVERT) != 0, expected[i].noInvert);
+        EXPECT_EQ(entries[i].key, expected[i].key);
+        EXPECT_EQ(entries[i].cmd, expected[i].command);
+    }
+}
+
+// ------------------------------------------------------------ main window
+
+class Win32MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(MainWindow::registerClass(module()));
+        window = std::make_unique<MainWindow>(*state, host, console, services, [this] { ++quits; });
+        handle = window->create(module());
+        ASSERT_NE(handle, nullptr);
+        services.setMainWindow(handle);
+        host.setMainWindow(handle);
+    }
+    void TearDown() override {
+        if (IsWindow(handle)) DestroyWindow(handle);
+        // Drop the quit message the destruction posted.
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+
+    std::unique_ptr<SimulationState> state = std::make_unique<SimulationState>();
+    CapturingConsole console;
+    ShellServices services{*state, nullptr};
+    DesktopHost host{*state, console, services};
+    std::unique_ptr<MainWindow> window;
+    HWND handle = nullptr;
+    int quits = 0;
+};
+
+TEST_F(Win32MainWindowTest, HasTheRoomsOuterSizeAndNoSizingBorder) {
+    RECT outer;
+    GetWindowRect(handle, &outer);
+    EXPECT_EQ(outer.right - outer.left, 1210);
+    EXPECT_EQ(outer.bottom - outer.top, 700);
+    EXPECT_EQ(outer.left, 10);
+    EXPECT_EQ(outer.top, 0);
+    const LONG style = GetWindowLongA(handle, GWL_STYLE);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & (WS_MAXIMIZEBOX | WS_THICKFRAME));
+    EXPECT_EQ(windowText(handle), "Caloria");
+    EXPECT_NE(GetMenu(handle), nullptr);
+    EXPECT_TRUE(GetClassLongA(handle, GCL_STYLE) & CS_OWNDC);
+}
+
+TEST_F(Win32MainWindowTest, KeysActAsTheirLetters) {
+    struct Case {
+        WPARAM key;
+        std::function<bool(const SimulationState&)> changed;
+        const char* line;
+        int quits;
+    };
+    const Case cases[] = {
+        {'P', [](const SimulationState& s) { return s.screenFlag == 1; }, "screenFlag is TRUE\n", 0},
+        {VK_F1, [](const SimulationState& s) { return s.screenFlag == 0; }, "screenFlag is FALSE\n", 0},
+        {'F', [](const SimulationState& s) { return s.smallFlag == 1; }, "smallFlag is TRUE\n", 0},
+        {VK_NUMPAD6, [](const SimulationState& s) { return s.smallFlag == 0; }, "smallFlag is FALSE\n", 0},
+        {VK_F4, [](const SimulationState& s) { return s.saveRequested == 1; }, "Save current state of system\n", 0},
+        {'U', [](const SimulationState& s) { return s.buoyancyFactor.get() == 2.0; }, " 2.0\n", 0},
+        {VK_F6, [](const SimulationState& s) { return s.buoyancyFactor.get() == 2.5; }, " 2.5\n", 0},
+        {VK_NUMPAD4, [](const SimulationState& s) { return s.buoyancyFactor.get() == 2.0; }, " 2.0\n", 0},
+        {'Q', [](const SimulationState&) { return true; }, "", 1},
+        {VK_F2, [](const SimulationState&) { return true; }, "", 1},
+        {'Z', [](const SimulationState&) { return true; }, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        console.output.clear();
+        quits = 0;
+        EXPECT_EQ(SendMessageA(handle, WM_KEYDOWN, c.key, 0), 0);
+        EXPECT_TRUE(c.changed(*state));
+        EXPECT_EQ(console.output, c.line);
+        EXPECT_EQ(quits, c.quits);
+    }
+}
+
+TEST_F(Win32MainWindowTest, LeftButtonReleaseAsksForARepaint) {
+    ASSERT_EQ(state->repaintRequest, 1);
+    SendMessageA(handle, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+    EXPECT_EQ(state->repaintRequest, 0);
+}
+
+TEST_F(Win32MainWindowTest, RunAndPauseDoNothingAndExitDestroysTheWindow) {
+    EXPECT_EQ(SendMessageA(handle, WM_COMMAND, commandRun, 0), 0);
+    EXPECT_EQ(SendMessageA(handle, WM_COMMAND, commandPause, 0), 0);
+    EXPECT_TRUE(IsWindow(handle));
+
+    const HANDLE worker = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    window->setWorkerThread(worker);
+    SendMessageA(handle, WM_COMMAND, commandExit, 0);
+    EXPECT_FALSE(IsWindow(handle));
+    // The handle is closed; the quit message ends the loop with 0.
+    DWORD flags = 0;
+    EXPECT_FALSE(GetHandleInformation(worker, &flags));
+    MSG message;
+    ASSERT_TRUE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(message.wParam, 0u);
+    EXPECT_EQ(quits, 0);
+}
+
+TEST_F(Win32MainWindowTest, CloseBoxDestroysTheWindow) {
+    SendMessageA(handle, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(handle));
+}
+
+TEST_F(Win32MainWindowTest, AltHIsTranslatedToSettingsHelpNotTheMenu) {
+    std::atomic<bool> opened{false};
+    std::atomic<bool> ownerDisabled{false};
+    std::thread closer([&] {
+        const HWND help = waitForWindow("Settings help");
+        if (help == nullptr) return;
+        opened = true;
+        ownerDisabled = !IsWindowEnabled(handle);
+        PostMessageA(help, WM_COMMAND, IDOK, 0);
+    });
+    // The translation reads Alt from the keyboard state, as a real key
+    // press would leave it.
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_MENU] = 0x80;
+    SetKeyboardState(keys);
+    const HACCEL table = LoadAcceleratorsA(module(), MAKEINTRESOURCEA(acceleratorTableResourceId));
+    MSG message{handle, WM_SYSKEYDOWN, 'H', static_cast<LPARAM>(1u << 29), 0, {}};
+    const int translated = TranslateAcceleratorA(handle, table, &message);
+    keys[VK_MENU] = 0;
+    SetKeyboardState(keys);
+    closer.join();
+    EXPECT_NE(translated, 0);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_TRUE(IsWindowEnabled(handle));
+}
+
+TEST_F(Win32MainWindowTest, ParametersFromTheMenuChangeTheStateAtOnce) {
+    const double heat = state->addedHeat.get();
+    std::string shown;
+    std::thread user([&] {
+        const HWND dialog = waitForWindow("Parameters");
+        if (dialog == nullptr) return;
+        char text[32] = {};
+        GetDlgItemTextA(dialog, idAddedHeatValue, text, sizeof text);
+        shown = text;
+        click(dialog, idAddedHeatLarger);
+        GetDlgItemTextA(dialog, idAddedHeatValue, text, sizeof text);
+        shown += std::string("|") + text;
+        click(dialog, idOk);
+    });
+    SendMessageA(handle, WM_COMMAND, commandSettings, 0);
+    user.join();
+    EXPECT_EQ(shown, "1.275|1.276");
+    EXPECT_EQ(state->addedHeat.get(), 0.001 + heat);
+    EXPECT_EQ(console.output, settingsLine(*state));
+}
+
+TEST_F(Win32MainWindowTest, StartupDialogRunsOnTheWorkerOwnedByTheMainWindow) {
+    ShowWindow(handle, SW_SHOWNOACTIVATE);
+    std::atomic<bool> done{false};
+    bool ownerDisabled = false;
+    HWND owner = nullptr;
+    std::thread worker([&] {
+        std::thread user([&] {
+            const HWND dialog = waitForWindow("Population choice");
+            if (dialog == nullptr) return;
+            ownerDisabled = !IsWindowEnabled(handle);
+            owner = GetWindow(dialog, GW_OWNER);
+            click(dialog, idMixedSizes);
+            click(dialog, idOk);
+        });
+        host.runStartupDialog(StartupDialog::PopulationChoice);
+        user.join();
+        done = true;
+    });
+    pumpUntil(done);
+    worker.join();
+    EXPECT_EQ(owner, handle);
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_TRUE(IsWindowEnabled(handle));
+    EXPECT_EQ(state->populationType, PopulationType::Mixed);
+}
+
+TEST_F(Win32MainWindowTest, PaintReplacesTheWindowSurfaceByTheBackBuffer) {
+    host.backBuffer().drawDisc(100, 100, 140, 140, 0x0000FF00u);
+    host.window().fillBlack(0, 0, 1210, 700);
+    ShowWindow(handle, SW_SHOWNOACTIVATE);
+    InvalidateRect(handle, nullptr, FALSE);
+    UpdateWindow(handle);
+    EXPECT_EQ(host.window().pixel(120, 120), 0x0000FF00u);
+}
+
+// ------------------------------------------------------------ dialog views
+
+class Win32DialogTest : public ::testing::Test {
+protected:
+    // Runs logic's dialog modally on this thread while user acts on it from
+    // another; returns what the dialog ended with.
+    INT_PTR run(DialogLogic& logic, const std::function<void(HWND)>& user) {
+        std::thread acting([&] {
+            const HWND dialog = waitForWindow(logic.dialogTemplate().caption);
+            if (dialog != nullptr) user(dialog);
+        });
+        const INT_PTR result = runDialog(nullptr, logic.dialogTemplate().resourceId, logic);
+        acting.join();
+        return result;
+    }
+
+    std::unique_ptr<SimulationState> state = std::make_unique<SimulationState>();
+    CapturingConsole console;
+    caloria::testing::FakeServices services;
+};
+
+TEST_F(Win32DialogTest, FixedSizeListShowsTheRowsAndAChoiceAppliesItsRow) {
+    FixedSizeDialog logic(*state);
+    int entries = 0;
+    std::string entry14, count, radius;
+    const INT_PTR result = run(logic, [&](HWND dialog) {
+        const HWND list = GetDlgItem(dialog, idPresetList);
+        entries = static_cast<int>(SendMessageA(list, CB_GETCOUNT, 0, 0));
+        char text[64] = {};
+        SendMessageA(list, CB_GETLBTEXT, 14, reinterpret_cast<LPARAM>(text));
+        entry14 = text;
+        // What choosing an entry with the mouse sends.
+        SendMessageA(list, CB_SETCURSEL, 14, 0);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(idPresetList, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+        GetDlgItemTextA(dialog, idBallCount, text, sizeof text);
+        count = text;
+        GetDlgItemTextA(dialog, idRadiusDisplay, text, sizeof text);
+        radius = text;
+        click(dialog, idOk);
+    });
+    EXPECT_EQ(result, idOk);
+    EXPECT_EQ(entries, 17);
+    EXPECT_EQ(entry14, "Balls = 8000 radius = 4.2");
+    EXPECT_EQ(count, "8000");
+    EXPECT_EQ(radius, "4.1");
+    EXPECT_EQ(state->ballCount, 8000);
+    EXPECT_EQ(state->ballRadius, 4.1);
+}
+
+TEST_F(Win32DialogTest, RandomSizeReadsTheTypedCount) {
+    RandomSizeDialog logic(*state, console);
+    const INT_PTR result = run(logic, [&](HWND dialog) {
+        SetDlgItemTextA(dialog, idBallCount, "12abc");
+        click(dialog, idOk);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(state->ballCount, 12);
+}
+
+TEST_F(Win32DialogTest, AutoLoggingCheckBoxTogglesTheSnapshots) {
+    LoggingDialog logic(*state, console, services);
+    bool checkedAfterFirst = false;
+    const INT_PTR result = run(logic, [&](HWND dialog) {
+        click(dialog, idAutoLogging);
+        checkedAfterFirst = IsDlgButtonChecked(dialog, idAutoLogging) == BST_CHECKED;
+        click(dialog, idAutoLogging);
+        click(dialog, idAutoLogging);
+        // Escape and the close box send Cancel.
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(result, idCancel);
+    EXPECT_TRUE(checkedAfterFirst);
+    EXPECT_EQ(state->screenFlag, 1);
+    EXPECT_EQ(console.output, "full path::> \nfull path::> \n");
+}
+
+// ------------------------------------------------------------ chooser
+
+TEST(Win32Chooser, IsSetUpWithTheTwoFiltersAndTheOverwriteQuestion) {
+    char path[chooserPathCapacity];
+    char title[chooserPathCapacity];
+    OPENFILENAMEA dialog;
+    setUpFolderDialog(dialog, nullptr, path, title);
+    const char filters[] = "Data Files (*.DAT)\0*.dat\0All Files (*.*)\0*.*\0";
+    EXPECT_EQ(std::memcmp(dialog.lpstrFilter, filters, sizeof filters), 0);
+    EXPECT_EQ(dialog.nFilterIndex, 0u);
+    EXPECT_EQ(dialog.Flags, static_cast<DWORD>(OFN_OVERWRITEPROMPT));
+    EXPECT_STREQ(dialog.lpstrDefExt, "bmp");
+    EXPECT_EQ(dialog.lpstrFile, path);
+    EXPECT_EQ(dialog.nMaxFile, 128u);
+    EXPECT_EQ(dialog.lpstrFileTitle, title);
+    EXPECT_EQ(dialog.nMaxFileTitle, 128u);
+    EXPECT_EQ(dialog.lStructSize, sizeof(OPENFILENAMEA));
+}
+
+TEST(Win32Chooser, CancelLeavesTheOutputFolderEmpty) {
+    auto state = std::make_unique<SimulationState>();
+    state->logFolder.set("C:\\before\\");
+    ShellServices services(*state, nullptr);
+    std::thread user([] {
+        const HWND chooser = waitForWindow("Save As");
+        if (chooser != nullptr) PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
+    });
+    services.chooseLogFolder();
+    user.join();
+    EXPECT_EQ(state->logFolder.get(), "");
+    EXPECT_EQ(services.lastChosenPath(), "");
+}
+
+// ------------------------------------------------------------ presenting
+
+TEST(Win32Present, BlitsTheSurfaceColoursUnchanged) {
+    Surface surface(16, 8);
+    surface.drawDisc(0, 0, 8, 8, 0x000000FFu);   // red
+    surface.drawDisc(8, 0, 16, 8, 0x00FF8000u);  // blue with some green
+
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 16;
+    info.bmiHeader.biHeight = -8;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bitmap, nullptr);
+    const HGDIOBJ previous = SelectObject(dc, bitmap);
+    ASSERT_TRUE(presentSurface(dc, surface));
+    GdiFlush();
+    const auto* pixels = static_cast<const uint8_t*>(bits);
+    // The device bitmap holds B, G, R in memory.
+    auto at = [&](int x, int y) { return pixels + 4 * (y * 16 + x); };
+    EXPECT_EQ(at(4, 4)[2], 0xFF);
+    EXPECT_EQ(at(4, 4)[1], 0x00);
+    EXPECT_EQ(at(4, 4)[0], 0x00);
+    EXPECT_EQ(at(12, 4)[2], 0x00);
+    EXPECT_EQ(at(12, 4)[1], 0x80);
+    EXPECT_EQ(at(12, 4)[0], 0xFF);
+    // The outline stays black.
+    EXPECT_EQ(at(0, 4)[0] | at(0, 4)[1] | at(0, 4)[2], 0);
+    SelectObject(dc, previous);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
+}  // namespace
+}  // namespace caloria::win32

@@ -1,0 +1,35 @@
+#pragma once
+// The simulation host of the Windows program: drawing on the in-memory
+// surfaces that the main window shows, and the start-up dialogs run on the
+// worker thread itself, owned by the main window.
+#include <windows.h>
+
+#include "ui/render/surface_host.h"
+
+namespace caloria {
+class Console;
+}
+
+namespace caloria::win32 {
+
+class ShellServices;
+
+class DesktopHost final : public SurfaceHost {
+public:
+    DesktopHost(SimulationState& state, Console& console, ShellServices& services);
+
+    // The owner of the start-up dialogs; set before the worker starts.
+    void setMainWindow(HWND window) { mainWindow_ = window; }
+
+    // Runs the dialog modally on the calling thread (the worker); the main
+    // window, on the window thread, is disabled until it closes.
+    void runStartupDialog(StartupDialog dialog) override;
+
+private:
+    SimulationState& state_;
+    Console& console_;
+    ShellServices& services_;
+    HWND mainWindow_ = nullptr;
+};
+
+}  // namespace caloria::win32

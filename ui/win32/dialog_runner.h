@@ -1,0 +1,42 @@
+#pragma once
+// Modal dialogs from the program's own dialog templates, driven by the shared
+// dialog logic through a view over the dialog window's controls.
+#include <windows.h>
+
+#include <string>
+
+#include "ui/dialogs/logic/dialog_view.h"
+
+namespace caloria::win32 {
+
+// The view interface on a dialog window: control texts, check marks, combo
+// box entries and the end of the dialog.
+class Win32DialogView final : public DialogView {
+public:
+    explicit Win32DialogView(HWND dialog) : dialog_(dialog) {}
+
+    void setItemText(int id, const std::string& text) override;
+    std::string itemText(int id) const override;
+    void setChecked(int id, bool checked) override;
+    bool isChecked(int id) const override;
+    void addListEntry(int id, const std::string& text) override;
+    void setListSelection(int id, int index) override;
+    // -1 when nothing is selected.
+    int listSelection(int id) const override;
+    void endDialog(int result) override;
+
+private:
+    HWND dialog_;
+};
+
+// The dialog procedure of every dialog of the program: the initialisation
+// and command messages go to the logic given as the dialog's creation
+// parameter; every other message is left to the dialog manager.
+INT_PTR CALLBACK dialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Runs the dialog of template templateId modally, owned by owner (disabled
+// while it is open), with logic, on the calling thread; returns the value it
+// ended with, or -1 when it could not be created.
+INT_PTR runDialog(HWND owner, int templateId, DialogLogic& logic);
+
+}  // namespace caloria::win32

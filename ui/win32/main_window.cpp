@@ -1,0 +1,175 @@
+#include "ui/win32/main_window.h"
+
+#include <memory>
+#include <mutex>
+
+#include "sim/state.h"
+#include "ui/dialogs/logic/dialogs.h"
+#include "ui/dialogs/logic/main_window_logic.h"
+#include "ui/render/surface_host.h"
+#include "ui/resources/templates.h"
+#include "ui/win32/dialog_runner.h"
+#include "ui/win32/shell_services.h"
+
+namespace caloria::win32 {
+
+namespace {
+
+struct SurfaceBitmapInfo {
+    BITMAPINFOHEADER header;
+    DWORD masks[3];
+};
+
+SurfaceBitmapInfo surfaceBitmapInfo(const Surface& surface) {
+    SurfaceBitmapInfo info{};
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = surface.width();
+    info.header.biHeight = -surface.height();  // rows from the top
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 32;
+    info.header.biCompression = BI_BITFIELDS;
+    // Red in the low byte, as the surface keeps it.
+    info.masks[0] = 0x000000FFu;
+    info.masks[1] = 0x0000FF00u;
+    info.masks[2] = 0x00FF0000u;
+    return info;
+}
+
+}  // namespace
+
+bool presentSurface(HDC dc, const Surface& surface) {
+    const SurfaceBitmapInfo info = surfaceBitmapInfo(surface);
+    std::lock_guard<std::mutex> lock(surface.mutex());
+    const int rows = SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(surface.width()),
+                                       static_cast<DWORD>(surface.height()), 0, 0, 0,
+                                       static_cast<UINT>(surface.height()), surface.pixels(),
+                                       reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    return rows != 0;
+}
+
+MainWindow::MainWindow(SimulationState& state, SurfaceHost& host, Console& console, ShellServices& services,
+                       std::function<void()> quit)
+    : state_(state), host_(host), console_(console), services_(services), quit_(std::move(quit)) {}
+
+bool MainWindow::registerClass(HINSTANCE instance) {
+    WNDCLASSA windowClass{};
+    // One private device context for the window's whole life; no background
+    // brush, so the system never erases what the paint draws.
+    windowClass.style = CS_OWNDC;
+    windowClass.lpfnWndProc = windowProcedure;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    windowClass.hbrBackground = nullptr;
+    windowClass.lpszMenuName = MAKEINTRESOURCEA(mainMenuResourceId);
+    windowClass.lpszClassName = mainWindowClassName;
+    if (RegisterClassA(&windowClass) != 0) return true;
+    return GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+HWND MainWindow::create(HINSTANCE instance) {
+    // Caption, system menu with close box and minimize box; no sizing border
+    // and no maximize box, so the size never changes.
+    const DWORD style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    return CreateWindowExA(0, mainWindowClassName, "Caloria", style, 10, 0, surfaceWidth(state_),
+                           surfaceHeight(state_), nullptr, nullptr, instance, this);
+}
+
+LRESULT CALLBACK MainWindow::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* created = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        auto* self = static_cast<MainWindow*>(created->lpCreateParams);
+        self->window_ = window;
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (self == nullptr) return DefWindowProcA(window, message, wParam, lParam);
+    return self->handleMessage(message, wParam, lParam);
+}
+
+LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CREATE:
+            SetTimer(window_, displayTimerId, displayIntervalMs, nullptr);
+            return 0;
+        case WM_PAINT: {
+            // Shown, restored or uncovered: the back buffer replaces the
+            // window's picture.
+            PAINTSTRUCT paint;
+            const HDC dc = BeginPaint(window_, &paint);
+            host_.paintWindow();
+            presentSurface(dc, host_.window());
+            EndPaint(window_, &paint);
+            return 0;
+        }
+        case WM_TIMER:
+            if (wParam == displayTimerId) {
+                showSurface();
+                return 0;
+            }
+            break;
+        case WM_LBUTTONUP:
+            handleLeftButtonRelease(state_);
+            return 0;
+        case WM_KEYDOWN:
+            // Auto-repeats arrive here too and act again.
+            if (handleKey(state_, console_, static_cast<int>(wParam)) == KeyOutcome::Quit) quit_();
+            return 0;
+        case WM_COMMAND:
+            if (menuCommandAction(LOWORD(wParam)) == MenuAction::NotACommand) break;
+            runCommand(LOWORD(wParam));
+            return 0;
+        case WM_CLOSE:
+            DestroyWindow(window_);
+            return 0;
+        case WM_DESTROY:
+            KillTimer(window_, displayTimerId);
+            if (workerThread_ != nullptr) CloseHandle(workerThread_);
+            workerThread_ = nullptr;
+            PostQuitMessage(0);
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcA(window_, message, wParam, lParam);
+}
+
+void MainWindow::showSurface() {
+    // The window's own context: no allocation, and its settings persist.
+    const HDC dc = GetDC(window_);
+    presentSurface(dc, host_.window());
+    ReleaseDC(window_, dc);
+}
+
+void MainWindow::runCommand(int command) {
+    switch (menuCommandAction(command)) {
+        case MenuAction::Exit:
+            DestroyWindow(window_);
+            break;
+        case MenuAction::OpenAbout:
+            runDialog(aboutTemplateId);
+            break;
+        case MenuAction::OpenParameters:
+            runDialog(parametersTemplateId);
+            break;
+        case MenuAction::OpenHelp:
+            runDialog(settingsHelpTemplateId);
+            break;
+        case MenuAction::ChooseLogFolder:
+            services_.chooseLogFolder();
+            break;
+        case MenuAction::Nothing:
+        case MenuAction::NotACommand:
+            break;
+    }
+}
+
+INT_PTR MainWindow::runDialog(int templateId) {
+    // The simulation goes on meanwhile: a coefficient changed in "Parameters"
+    // acts on the running steps at once, and the display timer keeps firing
+    // inside the dialog's message loop.
+    std::unique_ptr<DialogLogic> logic = makeDialogLogic(templateId, state_, console_, services_);
+    if (!logic) return -1;
+    return win32::runDialog(window_, templateId, *logic);
+}
+
+}  // namespace caloria::win32

@@ -1,0 +1,74 @@
+#pragma once
+// The main window of the Windows program: the room on screen, the menu, the
+// keyboard commands and the mouse release that asks for a full repaint. Its
+// class has its own device context, so every GetDC and BeginPaint returns
+// the same one.
+#include <windows.h>
+
+#include <functional>
+
+namespace caloria {
+struct SimulationState;
+class Console;
+class Surface;
+class SurfaceHost;
+}  // namespace caloria
+
+namespace caloria::win32 {
+
+class ShellServices;
+
+constexpr const char* mainWindowClassName = "Caloria";
+constexpr UINT_PTR displayTimerId = 1;
+// The screen shows the window surface about 60 times a second; the worker
+// draws at its own pace and never waits for it.
+constexpr UINT displayIntervalMs = 16;
+
+// Copies surface to dc at (0, 0) in one operation under the surface's lock,
+// so the picture never holds half a disc. The surface's bytes lie R, G, B,
+// 0xFF in memory; the bit masks tell the graphics system so, and nothing is
+// converted on the way.
+bool presentSurface(HDC dc, const Surface& surface);
+
+class MainWindow {
+public:
+    // quit ends the program (the keys Q and F2); the program's own never
+    // returns. The close box, "E&xit" and Alt+X destroy the window, which
+    // ends the message loop.
+    MainWindow(SimulationState& state, SurfaceHost& host, Console& console, ShellServices& services,
+               std::function<void()> quit);
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // Registers the window class once per process; false when it fails.
+    static bool registerClass(HINSTANCE instance);
+    // Creates the window, hidden, at (10, 0) with the room's outer size and
+    // menu 103; null when it fails.
+    HWND create(HINSTANCE instance);
+    HWND handle() const { return window_; }
+
+    // Closed when the window is destroyed; the thread itself runs on.
+    void setWorkerThread(HANDLE thread) { workerThread_ = thread; }
+
+    // The window procedure's work for this window.
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Runs the dialog of templateId modally on the calling thread, owned by
+    // this window; the value it ended with, -1 for an unknown template.
+    INT_PTR runDialog(int templateId);
+
+private:
+    static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void runCommand(int command);
+    void showSurface();
+
+    SimulationState& state_;
+    SurfaceHost& host_;
+    Console& console_;
+    ShellServices& services_;
+    std::function<void()> quit_;
+    HWND window_ = nullptr;
+    HANDLE workerThread_ = nullptr;
+};
+
+}  // namespace caloria::win32

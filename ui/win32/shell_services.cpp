@@ -1,0 +1,71 @@
+#include "ui/win32/shell_services.h"
+
+#include "sim/state.h"
+#include "ui/dialogs/logic/main_window_logic.h"
+
+namespace caloria::win32 {
+
+namespace {
+// Pairs of a filter's name and its pattern, ended by an empty name.
+constexpr char folderFilters[] = "Data Files (*.DAT)\0*.dat\0All Files (*.*)\0*.*\0";
+}  // namespace
+
+void setUpFolderDialog(OPENFILENAMEA& dialog, HWND owner, char* path, char* title) {
+    dialog = OPENFILENAMEA{};
+    dialog.lStructSize = sizeof(OPENFILENAMEA);
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = folderFilters;
+    dialog.nFilterIndex = 0;
+    dialog.lpstrFile = path;
+    dialog.nMaxFile = chooserPathCapacity;
+    dialog.lpstrFileTitle = title;
+    dialog.nMaxFileTitle = chooserPathCapacity;
+    dialog.Flags = OFN_OVERWRITEPROMPT;
+    dialog.lpstrDefExt = "bmp";
+}
+
+ShellServices::ShellServices(SimulationState& state, HWND mainWindow) : state_(state), mainWindow_(mainWindow) {}
+
+HWND ShellServices::owner() const {
+    const HWND active = GetActiveWindow();
+    return active != nullptr ? active : mainWindow_;
+}
+
+void ShellServices::chooseLogFolder() {
+    // Files named while the chooser is open carry no folder, as after a
+    // cancel.
+    state_.logFolder.set(std::string());
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lastChosenPath_.clear();
+    }
+
+    char path[chooserPathCapacity] = {};
+    char title[chooserPathCapacity] = {};
+    OPENFILENAMEA dialog;
+    setUpFolderDialog(dialog, owner(), path, title);
+    if (!GetSaveFileNameA(&dialog)) return;
+
+    const std::string chosen(path);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lastChosenPath_ = chosen;
+    }
+    state_.logFolder.set(folderOfChosenPath(chosen));
+}
+
+std::string ShellServices::lastChosenPath() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastChosenPath_;
+}
+
+void ShellServices::showMessage(const std::string& title, const std::string& text) {
+    // Above the dialog that asked for it, which stays disabled meanwhile.
+    MessageBoxA(owner(), text.c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
+}
+
+void ShellServices::repaintOwner() {
+    if (mainWindow_ != nullptr) UpdateWindow(mainWindow_);
+}
+
+}  // namespace caloria::win32
