@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -245,6 +246,93 @@ private slots:
         combo->lineEdit()->setText(QStringLiteral("typed"));
         QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
         QCOMPARE(combo->count(), 3);
+    }
+
+    void aListEntryWiderThanTheBoxShowsItsStart_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("chosen by the logic") << "logic";
+        QTest::newRow("chosen with an arrow key") << "key";
+        QTest::newRow("chosen in the dropped list") << "list";
+        QTest::newRow("set as the box's text") << "text";
+    }
+    void aListEntryWiderThanTheBoxShowsItsStart() {
+        QFETCH(QString, how);
+        RecordingLogic logic(fixedSizeTemplateId);
+        QtDialogView view(logic, nullptr);
+        auto* combo = qobject_cast<QComboBox*>(view.control(idPresetList));
+        QLineEdit* edit = combo->lineEdit();
+        const std::string wide = "Balls = 8000 radius = 4.2, Balls = 9250 radius = 3.9, Balls = 25000 radius = 2.0";
+        view.addListEntry(idPresetList, "Balls = 60 radius = 50");
+        view.addListEntry(idPresetList, wide);
+        view.setListSelection(idPresetList, 0);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(edit->fontMetrics().horizontalAdvance(QString::fromStdString(wide)) > edit->width());
+
+        if (how == QLatin1String("logic")) {
+            view.setListSelection(idPresetList, 1);
+        } else if (how == QLatin1String("key")) {
+            QTest::keyClick(combo, Qt::Key_Down);
+        } else if (how == QLatin1String("list")) {
+            combo->showPopup();
+            QAbstractItemView* list = combo->view();
+            QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+            const QRect entry = list->visualRect(list->model()->index(1, 0));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
+        } else {
+            view.setItemText(idPresetList, wide);
+        }
+        QCOMPARE(view.itemText(idPresetList), wide);
+        // The field scrolls to its cursor when painted: the cursor, and so
+        // the view, stays at the first character.
+        edit->grab();
+        QCOMPARE(edit->cursorPosition(), 0);
+        const QRect cursor = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QVERIFY2(cursor.center().x() < edit->width() / 4, qPrintable(QString::number(cursor.center().x())));
+    }
+
+    void aSunkenEdgeKeepsOffItsText_data() {
+        QTest::addColumn<int>("templateId");
+        QTest::addColumn<QString>("text");
+        for (const DialogTemplate& dialog : dialogTemplates()) {
+            for (const ControlTemplate& control : dialog.controls) {
+                if (control.controlClass != ControlClass::Static || (control.style & StyleSunkenEdge) == 0) continue;
+                QTest::addRow("%s, %s", dialog.caption, control.text)
+                    << dialog.resourceId << QString::fromLatin1(control.text);
+            }
+        }
+    }
+    void aSunkenEdgeKeepsOffItsText() {
+        QFETCH(int, templateId);
+        QFETCH(QString, text);
+        RecordingLogic logic(templateId);
+        QtDialogView view(logic, nullptr);
+        QLabel* label = nullptr;
+        for (QLabel* candidate : view.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            if (candidate->text() == text && candidate->frameShape() != QFrame::NoFrame) label = candidate;
+        }
+        QVERIFY(label != nullptr);
+        // The label drawn over a colour no style uses: what is not that
+        // colour inside the frame is text.
+        const QColor ground(255, 0, 255);
+        QImage image(label->size(), QImage::Format_ARGB32);
+        image.fill(ground);
+        label->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const int frame = label->frameWidth();
+        const QRect inside = label->rect().adjusted(frame, frame, -frame, -frame);
+        // At least two pixels of clear ground between the frame and the text.
+        const QRect textArea = inside.adjusted(2, 2, -2, -2);
+        int textPixels = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                if (QColor(image.pixel(x, y)) == ground) continue;
+                ++textPixels;
+                QVERIFY2(textArea.contains(x, y), qPrintable(QStringLiteral("text at %1,%2 in %3x%4 framed by %5")
+                                                                 .arg(x).arg(y).arg(label->width())
+                                                                 .arg(label->height()).arg(frame)));
+            }
+        }
+        QVERIFY(textPixels > 0);
     }
 
     void textsOfEveryKindOfControl() {

@@ -3,10 +3,12 @@
 // window surface reaches the screen.
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -66,6 +68,17 @@ void typeAndSave(QFileDialog& dialog, const QString& folder, const QString& name
     QTest::keyClicks(field, name);
     // The real accept, with its checks.
     static_cast<QDialog&>(dialog).accept();
+}
+
+// The names a file dialog's list shows, in order.
+QStringList listedNames(QListView& list) {
+    QStringList names;
+    const QAbstractItemModel* model = list.model();
+    for (int row = 0; row < model->rowCount(list.rootIndex()); ++row) {
+        names << model->index(row, 0, list.rootIndex()).data().toString();
+    }
+    names.sort(Qt::CaseInsensitive);
+    return names;
 }
 
 }  // namespace
@@ -411,6 +424,112 @@ private slots:
                  QString::fromLocal8Bit(QFile::encodeName(folder + QLatin1Char('/'))));
         QCOMPARE(QString::fromStdString(window_->services().lastChosenPath()),
                  folder + QLatin1Char('/') + chosenName);
+    }
+
+    void theSaveDialogNamesItsFiltersAndFiltersByTheirPatterns() {
+        QTemporaryDir temporary;
+        QVERIFY(temporary.isValid());
+        for (const char* name : {"a.dat", "B.DAT", "c.bmp", "d.txt"}) {
+            QFile file(temporary.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QStringList shownFilters;
+        QStringList listedWithData;
+        QStringList listedWithAll;
+        ModalDriver driver;
+        driver.expectWhere(QStringLiteral("Save As"), isFileDialog, [&](QWidget& open) {
+            auto& dialog = static_cast<QFileDialog&>(open);
+            dialog.setDirectory(temporary.path());
+            auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+            if (types != nullptr && list != nullptr) {
+                for (int i = 0; i < types->count(); ++i) shownFilters << types->itemText(i);
+                QTRY_COMPARE(listedNames(*list).size(), 2);
+                listedWithData = listedNames(*list);
+                // The user picks the second filter.
+                types->setFocus();
+                QTest::keyClick(types, Qt::Key_Down);
+                QTRY_COMPARE(listedNames(*list).size(), 4);
+                listedWithAll = listedNames(*list);
+            }
+            dialog.reject();
+        });
+        window_->services().chooseLogFolder();
+        QVERIFY(driver.done());
+        // Each filter reads as its name; the pattern it applies is not added.
+        QCOMPARE(shownFilters, (QStringList{QStringLiteral("Data Files (*.DAT)"), QStringLiteral("All Files (*.*)")}));
+        QCOMPARE(listedWithData, (QStringList{QStringLiteral("a.dat"), QStringLiteral("B.DAT")}));
+        QCOMPARE(listedWithAll, (QStringList{QStringLiteral("a.dat"), QStringLiteral("B.DAT"), QStringLiteral("c.bmp"),
+                                             QStringLiteral("d.txt")}));
+    }
+
+    void dialogsOfferOnlyACloseBox_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<Qt::WindowState>("asked");
+        for (const char* dialog : {"About", "Save As", "question"}) {
+            QTest::addRow("%s minimized", dialog) << QString::fromLatin1(dialog) << Qt::WindowMinimized;
+            QTest::addRow("%s maximized", dialog) << QString::fromLatin1(dialog) << Qt::WindowMaximized;
+        }
+    }
+    void dialogsOfferOnlyACloseBox() {
+        // A window manager that offers minimize and maximize buttons anyway
+        // gets the dialog back as it was: a minimized modal dialog would
+        // leave the main window blocked with nothing to answer.
+        QFETCH(QString, dialog);
+        QFETCH(Qt::WindowState, asked);
+        QTemporaryDir temporary;
+        const QString existing = temporary.filePath(QStringLiteral("old.bmp"));
+        QFile file(existing);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        Qt::WindowFlags flags;
+        bool restored = false;
+        bool visible = false;
+        auto tryIt = [&](QWidget& open) {
+            flags = open.windowFlags();
+            open.setWindowState(asked);
+            restored = QTest::qWaitFor([&] { return (open.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) == 0; });
+            visible = open.isVisible();
+        };
+        auto isQuestion = [](QWidget& open) { return qobject_cast<QMessageBox*>(&open) != nullptr; };
+        ModalDriver driver;
+        if (dialog == QLatin1String("About")) {
+            driver.expect(dialog, [&](QWidget& open) {
+                tryIt(open);
+                QTest::keyClick(&open, Qt::Key_Return);
+            });
+            findItem(QStringLiteral("&About"))->trigger();
+        } else if (dialog == QLatin1String("Save As")) {
+            driver.expectWhere(dialog, isFileDialog, [&](QWidget& open) {
+                tryIt(open);
+                static_cast<QFileDialog&>(open).reject();
+            });
+            window_->services().chooseLogFolder();
+        } else {
+            driver.expectWhere(QStringLiteral("Save As"), isFileDialog, [&](QWidget& open) {
+                typeAndSave(static_cast<QFileDialog&>(open), temporary.path(), QStringLiteral("old.bmp"));
+            });
+            driver.expectWhere(dialog, isQuestion, [&](QWidget& open) {
+                tryIt(open);
+                static_cast<QMessageBox&>(open).button(QMessageBox::No)->click();
+            });
+            driver.expectWhere(QStringLiteral("Save As"), isFileDialog,
+                               [](QWidget& open) { static_cast<QFileDialog&>(open).reject(); });
+            window_->services().chooseLogFolder();
+        }
+        QVERIFY(driver.done());
+        QVERIFY2(restored, qPrintable(dialog));
+        QVERIFY(visible);
+        // The window system is asked for a caption, a system menu and a close
+        // box, and no other button.
+        for (Qt::WindowType hint : {Qt::WindowTitleHint, Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint}) {
+            QVERIFY(flags.testFlag(hint));
+        }
+        for (Qt::WindowType hint : {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+                                    Qt::WindowContextHelpButtonHint}) {
+            QVERIFY(!flags.testFlag(hint));
+        }
     }
 
     void anExistingFileIsChosenOnlyAfterAQuestion() {

@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWindow>
 
 #include "sim/state.h"
@@ -26,6 +28,9 @@ namespace {
 // draws at its own pace and never waits for it.
 constexpr int displayIntervalMs = 16;
 
+// The states a dialog is taken back from.
+constexpr Qt::WindowStates unwanted = Qt::WindowMinimized | Qt::WindowMaximized;
+
 }  // namespace
 
 AcceleratorFilter::AcceleratorFilter(MainWindow& window) : window_(window) {}
@@ -43,6 +48,21 @@ bool AcceleratorFilter::eventFilter(QObject* watched, QEvent* event) {
     }
     window_.runCommand(command);
     return true;
+}
+
+bool DialogStateFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::WindowStateChange) return false;
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (dialog == nullptr || !dialog->isWindow() || (dialog->windowState() & unwanted) == 0) return false;
+    // Put back once the window system has finished its own change.
+    QPointer<QDialog> target(dialog);
+    QTimer::singleShot(0, dialog, [target] {
+        if (!target || !target->isVisible()) return;
+        target->setWindowState(target->windowState() & ~unwanted);
+        target->raise();
+        target->activateWindow();
+    });
+    return false;
 }
 
 MainWindow::MainWindow(SimulationState& state, SurfaceHost& host, Console& console, std::function<void()> quit)
@@ -76,12 +96,16 @@ MainWindow::MainWindow(SimulationState& state, SurfaceHost& host, Console& conso
     winId();
     windowHandle()->installEventFilter(this);
     qApp->installEventFilter(&accelerators_);
+    qApp->installEventFilter(&dialogStates_);
 
     connect(&displayTimer_, &QTimer::timeout, surfaceView_, qOverload<>(&QWidget::update));
     displayTimer_.start(displayIntervalMs);
 }
 
-MainWindow::~MainWindow() { qApp->removeEventFilter(&accelerators_); }
+MainWindow::~MainWindow() {
+    qApp->removeEventFilter(&dialogStates_);
+    qApp->removeEventFilter(&accelerators_);
+}
 
 void MainWindow::buildMenu() {
     for (const MenuTemplate& menuTemplate : mainMenuTemplate()) {

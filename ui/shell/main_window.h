@@ -33,6 +33,17 @@ private:
     MainWindow& window_;
 };
 
+// Keeps every dialog of the application as it was shown: never minimized,
+// never maximized. The dialogs ask the window system for a close box alone,
+// but some window managers offer the other buttons all the same, and a
+// minimized modal dialog leaves its owner blocked with nothing to answer.
+class DialogStateFilter final : public QObject {
+    Q_OBJECT
+
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 
@@ -81,6 +92,7 @@ private:
     SurfaceView* surfaceView_ = nullptr;
     ShellServices services_;
     AcceleratorFilter accelerators_;
+    DialogStateFilter dialogStates_;
     QTimer displayTimer_;
     std::map<int, QAction*> actions_;
 };

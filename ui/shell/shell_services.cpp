@@ -16,9 +16,11 @@ namespace caloria {
 void setUpFolderDialog(QFileDialog& dialog) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    // Each filter shows its own name; the pattern in the last parentheses is
-    // the one applied, and "*" is what "*.*" means to a user of this
-    // platform.
+    // Each filter reads as its own name, and the pattern in its last
+    // parentheses is the one applied: "*" is what "*.*" means to a user of
+    // this platform. Qt would otherwise show that pattern after the name as
+    // well.
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setNameFilters(QStringList{QStringLiteral("Data Files (*.DAT) (*.dat)"),
                                       QStringLiteral("All Files (*.*) (*)")});
     dialog.selectNameFilter(QStringLiteral("Data Files (*.DAT) (*.dat)"));

@@ -18,6 +18,13 @@ namespace caloria {
 
 namespace {
 
+// The field of an editable list box shows the start of its text: setting a
+// text leaves the cursor, and with it the visible part, at the end, which
+// cuts the start off an entry wider than the box.
+void showTextStart(QComboBox& combo) {
+    if (QLineEdit* edit = combo.lineEdit()) edit->setCursorPosition(0);
+}
+
 // a * b / c rounded to the nearest whole number, halves away from zero, as
 // the dialog manager scales its units.
 int scaleRounded(int a, int b, int c) {
@@ -129,13 +136,16 @@ QWidget* QtDialogView::makeControl(const ControlTemplate& control) {
             auto* label = new QLabel(text, this);
             label->setTextFormat(Qt::PlainText);
             label->setWordWrap(true);
-            // The text starts right at the edge, framed or not.
+            // An unframed text starts right at the edge of its field.
             label->setIndent(0);
             label->setAlignment(((control.style & StyleCentered) != 0 ? Qt::AlignHCenter : Qt::AlignLeft) |
                                 Qt::AlignTop);
             if ((control.style & StyleSunkenEdge) != 0) {
                 label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
                 label->setLineWidth(1);
+                // A framed text keeps off its frame by a dialog unit or so;
+                // the field grows around it (fitOneLineLabel).
+                label->setMargin(std::max(2, dialogUnitsToPixels(units_, 0, 0, 1, 0).width()));
             }
             widget = label;
             break;
@@ -152,6 +162,9 @@ QWidget* QtDialogView::makeControl(const ControlTemplate& control) {
             // Typed text stays typed text; it never becomes a new entry.
             combo->setInsertPolicy(QComboBox::NoInsert);
             if (combo->isEditable()) combo->setEditText(text);
+            // An entry chosen, by the user or by the logic, shows from its
+            // start even when it is wider than the box.
+            connect(combo, &QComboBox::currentIndexChanged, combo, [combo] { showTextStart(*combo); });
             // Only the user's choice counts as a selection change, not one
             // the logic makes itself.
             connect(combo, &QComboBox::activated, this, [this, id] { forward(id, notifySelectionChanged); });
@@ -246,6 +259,7 @@ void QtDialogView::setItemText(int id, const std::string& text) {
         edit->setText(value);
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         combo->setEditText(value);
+        showTextStart(*combo);
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         button->setText(value);
     }
@@ -298,7 +312,11 @@ void QtDialogView::addListEntry(int id, const std::string& text) {
 }
 
 void QtDialogView::setListSelection(int id, int index) {
-    if (auto* combo = qobject_cast<QComboBox*>(control(id))) combo->setCurrentIndex(index);
+    if (auto* combo = qobject_cast<QComboBox*>(control(id))) {
+        combo->setCurrentIndex(index);
+        // Also when the index was already the current one.
+        showTextStart(*combo);
+    }
 }
 
 int QtDialogView::listSelection(int id) const {
