@@ -216,11 +216,13 @@ protected:
     int quits = 0;
 };
 
-TEST_F(Win32MainWindowTest, HasTheRoomsOuterSizeAndNoSizingBorder) {
+TEST_F(Win32MainWindowTest, ShowsTheWholeSurfaceAndHasNoSizingBorder) {
+    RECT client;
+    GetClientRect(handle, &client);
+    EXPECT_EQ(client.right, 1210);
+    EXPECT_EQ(client.bottom, 700);
     RECT outer;
     GetWindowRect(handle, &outer);
-    EXPECT_EQ(outer.right - outer.left, 1210);
-    EXPECT_EQ(outer.bottom - outer.top, 700);
     EXPECT_EQ(outer.left, 10);
     EXPECT_EQ(outer.top, 0);
     const LONG style = GetWindowLongA(handle, GWL_STYLE);

@@ -70,8 +70,14 @@ HWND MainWindow::create(HINSTANCE instance) {
     // Caption, system menu with close box and minimize box; no sizing border
     // and no maximize box, so the size never changes.
     const DWORD style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    return CreateWindowExA(0, mainWindowClassName, "Caloria", style, 10, 0, surfaceWidth(state_),
-                           surfaceHeight(state_), nullptr, nullptr, instance, this);
+    // The client area is the whole surface, as in the Linux program: the room
+    // and the band below it with the frame counter in its corner, all of it
+    // on screen and in the snapshots alike. The frame, caption and menu come
+    // on top of that.
+    RECT outer{0, 0, surfaceWidth(state_), surfaceHeight(state_)};
+    AdjustWindowRectEx(&outer, style, TRUE, 0);
+    return CreateWindowExA(0, mainWindowClassName, "Caloria", style, 10, 0, outer.right - outer.left,
+                           outer.bottom - outer.top, nullptr, nullptr, instance, this);
 }
 
 LRESULT CALLBACK MainWindow::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

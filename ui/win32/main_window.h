@@ -42,8 +42,8 @@ public:
 
     // Registers the window class once per process; false when it fails.
     static bool registerClass(HINSTANCE instance);
-    // Creates the window, hidden, at (10, 0) with the room's outer size and
-    // menu 103; null when it fails.
+    // Creates the window, hidden, at (10, 0) with menu 103 and a client area
+    // of the surfaces' size; null when it fails.
     HWND create(HINSTANCE instance);
     HWND handle() const { return window_; }
 
