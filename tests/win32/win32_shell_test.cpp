@@ -187,6 +187,25 @@ TEST(Win32Resources, AcceleratorsAreAltLetters) {
     }
 }
 
+TEST(Win32Resources, ProgramFileCarriesItsIconsAndManifest) {
+    for (int id : {100, 101, 102}) {
+        SCOPED_TRACE(id);
+        EXPECT_NE(FindResourceA(module(), MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(14)), nullptr);  // RT_GROUP_ICON
+        // 16 x 16 and 32 x 32, 16 colours each.
+        for (int size : {16, 32}) {
+            const HANDLE icon = LoadImageA(module(), MAKEINTRESOURCEA(id), IMAGE_ICON, size, size, 0);
+            EXPECT_NE(icon, nullptr);
+            if (icon != nullptr) DestroyIcon(static_cast<HICON>(icon));
+        }
+    }
+    const HRSRC found = FindResourceA(module(), MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));  // RT_MANIFEST
+    ASSERT_NE(found, nullptr);
+    const auto* bytes = static_cast<const char*>(LockResource(LoadResource(module(), found)));
+    const std::string manifest(bytes, SizeofResource(module(), found));
+    EXPECT_NE(manifest.find("level=\"asInvoker\" uiAccess=\"false\""), std::string::npos);
+    EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
+}
+
 // ------------------------------------------------------------ main window
 
 class Win32MainWindowTest : public ::testing::Test {
