@@ -77,7 +77,7 @@ MainWindow::MainWindow(SimulationState& state, SurfaceHost& host, Console& conso
     windowHandle()->installEventFilter(this);
     qApp->installEventFilter(&accelerators_);
 
-    connect(&displayTimer_, &QTimer::timeout, surfaceView_, qOverload<>(&QWidget::update));
+    connect(&displayTimer_, &QTimer::timeout, surfaceView_, &SurfaceView::showChanges);
     displayTimer_.start(displayIntervalMs);
 }
 
