@@ -267,18 +267,6 @@ int textWidth(const char* text) {
     return static_cast<int>(std::strlen(text)) * fontCellWidth;
 }
 
-void PixelRect::add(const PixelRect& other) {
-    if (other.empty()) return;
-    if (empty()) {
-        *this = other;
-        return;
-    }
-    left = std::min(left, other.left);
-    top = std::min(top, other.top);
-    right = std::max(right, other.right);
-    bottom = std::max(bottom, other.bottom);
-}
-
 PixelRect PixelRect::clippedTo(const PixelRect& other) const {
     PixelRect r{std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
                 std::min(bottom, other.bottom)};
@@ -561,13 +549,11 @@ bool Surface::moveDiscInside(Surface& first, Surface* second, int oldLeft, int o
     const DiscShape* newShape = cachedShape(w, h);
     if (oldShape == nullptr || newShape == nullptr) return false;
     const bool samePlace = oldLeft == left && oldTop == top && oldRight == right && oldBottom == bottom;
-    const PixelRect drawn{left, top, right, bottom};
-    const PixelRect erased{oldLeft, oldTop, oldRight, oldBottom};
-    first.changed(drawn);
-    first.changed(erased);
+    PixelRect touched{left, top, right, bottom};
+    touched.add(PixelRect{oldLeft, oldTop, oldRight, oldBottom});
+    first.changed(touched);
     if (second != nullptr) {
-        second->changed(drawn);
-        second->changed(erased);
+        second->changed(touched);
         moveDiscRows<true>(first.pixels_.data(), second->pixels_.data(), width, oldShape->rows.data(), oldLeft, oldTop,
                            oh, newShape->rows.data(), left, top, h, samePlace, color);
     } else {

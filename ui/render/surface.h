@@ -29,11 +29,25 @@ struct PixelRect {
     int bottom = 0;
 
     bool empty() const { return left >= right || top >= bottom; }
-    // The smallest rectangle holding both (an empty one adds nothing).
-    void add(const PixelRect& other);
+    // The smallest rectangle holding both (an empty one adds nothing). Every
+    // disc drawn adds its rectangle: kept inline, it costs a few compares.
+    void add(const PixelRect& other) {
+        if (other.empty()) return;
+        if (empty()) {
+            *this = other;
+            return;
+        }
+        left = other.left < left ? other.left : left;
+        top = other.top < top ? other.top : top;
+        right = other.right > right ? other.right : right;
+        bottom = other.bottom > bottom ? other.bottom : bottom;
+    }
     // The part that lies inside other.
     PixelRect clippedTo(const PixelRect& other) const;
-    bool intersects(const PixelRect& other) const { return !clippedTo(other).empty(); }
+    bool intersects(const PixelRect& other) const {
+        return !empty() && !other.empty() && left < other.right && other.left < right && top < other.bottom &&
+               other.top < bottom;
+    }
 };
 
 // Pixels as they lie in memory, for a caller that shows them: row y starts
