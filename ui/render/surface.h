@@ -118,7 +118,7 @@ public:
         void takeAsWaiter();
         void release() { lock_.unlock(); }
         bool holding() const { return lock_.owns_lock(); }
-        Surface& surface() const { return *surface_; }
+        const Surface& surface() const { return *surface_; }
 
         // Raw pixels, row by row from the top, width() to a row. Writing
         // through them counts the whole surface as changed.
