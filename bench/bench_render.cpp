@@ -26,7 +26,7 @@ void BM_DrawDisc(benchmark::State& run) {
                          0x00336699u);
         px = px < 1100 ? px + 1 : 100;
     }
-    benchmark::DoNotOptimize(surface.pixels());
+    benchmark::DoNotOptimize(surface.pixel(0, 0));
     const double side = 2.0 * r;
     run.counters["pixels/s"] = benchmark::Counter(side * side * 0.785398 * static_cast<double>(run.iterations()),
                                                   benchmark::Counter::kIsRate);
@@ -40,15 +40,16 @@ void BM_EraseDisc(benchmark::State& run) {
     for (auto _ : run) {
         surface.drawDisc(truncToInt32(600 - r), truncToInt32(300 - r), truncToInt32(600 + r), truncToInt32(300 + r), 0);
     }
-    benchmark::DoNotOptimize(surface.pixels());
+    benchmark::DoNotOptimize(surface.pixel(0, 0));
 }
 BENCHMARK(BM_EraseDisc)->Arg(20)->Arg(43)->Arg(151)->Arg(500);
 
 // What moveBall does per ball: erase at the old place, draw at the new one,
-// each on the window surface and the back buffer.
+// on the window surface alone while the back buffer equals it (second
+// argument 0), or on both surfaces (1).
 void BM_DrawBall(benchmark::State& run) {
     auto state = std::make_unique<SimulationState>();
-    RenderSurfaces surfaces(*state);
+    RenderSurfaces surfaces(*state, run.range(1) == 0 ? SurfaceDrawing::Once : SurfaceDrawing::Twice);
     Ball ball;
     ball.radius = radiusOf(run);
     ball.color = 0x00336699u;
@@ -58,9 +59,9 @@ void BM_DrawBall(benchmark::State& run) {
         ball.x = ball.x < 500.0 ? ball.x + 0.73 : -500.0;
         surfaces.drawBall(ball, ball.color);
     }
-    benchmark::DoNotOptimize(surfaces.window.pixels());
+    benchmark::DoNotOptimize(surfaces.window().pixel(0, 0));
 }
-BENCHMARK(BM_DrawBall)->Arg(20)->Arg(43)->Arg(151)->Arg(500);
+BENCHMARK(BM_DrawBall)->ArgsProduct({{20, 43, 151, 500}, {0, 1}});
 
 }  // namespace
 }  // namespace caloria

@@ -79,22 +79,36 @@ TEST_F(Batch, SnapshotsAreBitmaps) {
 }
 
 // The drawing thread draws the same discs in the same order as drawing on the
-// simulation's own thread: the snapshots of both agree byte for byte.
+// simulation's own thread, and drawing each disc once gives the pictures of
+// drawing it on both surfaces: the snapshots of all agree byte for byte, with
+// the frame counter in them or not.
 TEST_F(Batch, SnapshotsAgreeWithAndWithoutTheDrawingThread) {
-    for (const char* population : {"mixed", "random"}) {
-        SCOPED_TRACE(population);
-        const std::string common = std::string("--population ") + population + " --steps 41 --seed 3 --snapshots --quiet";
-        const BatchRun threaded = runBatch(common + " --output '" + (dir / "threaded").string() + "'", dir);
-        const BatchRun inlined = runBatch(common + " --draw-inline --output '" + (dir / "inline").string() + "'", dir);
-        ASSERT_EQ(threaded.exitCode, 0) << threaded.err;
-        ASSERT_EQ(inlined.exitCode, 0) << inlined.err;
-        for (const char* name : {"Screen#0.dat", "Screen#2.dat", "Screen#4.dat"}) {
-            const std::string a = readAll(dir / "threaded" / name), b = readAll(dir / "inline" / name);
-            ASSERT_EQ(a.size(), 54u + 700u * 3632u) << name;
-            EXPECT_TRUE(a == b) << name << " differs";
+    for (const char* population : {"mixed", "random", "fixed --preset 9"}) {
+        for (const char* logs : {"", " --frame-logs"}) {
+            SCOPED_TRACE(std::string(population) + logs);
+            const std::string common =
+                std::string("--population ") + population + " --steps 41 --seed 3 --snapshots --quiet" + logs;
+            const BatchRun threaded = runBatch(common + " --output '" + (dir / "threaded").string() + "'", dir);
+            const BatchRun inlined = runBatch(common + " --draw-inline --output '" + (dir / "inline").string() + "'", dir);
+            const BatchRun twice = runBatch(common + " --draw-twice --output '" + (dir / "twice").string() + "'", dir);
+            ASSERT_EQ(threaded.exitCode, 0) << threaded.err;
+            ASSERT_EQ(inlined.exitCode, 0) << inlined.err;
+            ASSERT_EQ(twice.exitCode, 0) << twice.err;
+            // With frame logs, the logs take the even numbers and the
+            // snapshots, the counter drawn just before, the odd ones.
+            const bool withLogs = *logs != '\0';
+            for (int n : {0, 2, 4}) {
+                const std::string name = "Screen#" + std::to_string(withLogs ? 2 * n + 1 : n) + ".dat";
+                const std::string a = readAll(dir / "threaded" / name), b = readAll(dir / "inline" / name),
+                                  c = readAll(dir / "twice" / name);
+                ASSERT_EQ(a.size(), 54u + 700u * 3632u) << name;
+                EXPECT_TRUE(a == b) << name << " differs between the drawing thread and inline";
+                EXPECT_TRUE(a == c) << name << " differs between drawing once and twice";
+            }
+            fs::remove_all(dir / "threaded");
+            fs::remove_all(dir / "inline");
+            fs::remove_all(dir / "twice");
         }
-        fs::remove_all(dir / "threaded");
-        fs::remove_all(dir / "inline");
     }
 }
 

@@ -69,8 +69,11 @@ TEST_F(SnapshotTest, RowsRunBottomUpInBlueGreenRedWithZeroFilling) {
     // 3 x 2: rows of 9 bytes filled to 12. Every pixel distinct in every byte.
     Surface s(3, 2);
     const uint32_t colors[2][3] = {{0x030201u, 0x060504u, 0x090807u}, {0x0C0B0Au, 0x0F0E0Du, 0x121110u}};
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) s.pixels()[y * 3 + x] = opaque(colors[y][x]);
+    {
+        Surface::Batch batch(s);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) batch.pixels()[y * 3 + x] = opaque(colors[y][x]);
+    }
     const std::vector<uint8_t> b = writeAndRead(s);
     const std::vector<uint8_t> pixels(b.begin() + 54, b.end());
     const std::vector<uint8_t> want = {
@@ -89,7 +92,10 @@ TEST_F(SnapshotTest, FillingBytesOnlyWhereRowsNeedThem) {
     };
     for (const Case& c : {Case{1210, 2, "w1210.dat"}, Case{1212, 0, "w1212.dat"}}) {
         Surface s(c.width, 3);
-        std::fill(s.pixels(), s.pixels() + c.width * 3, opaque(0xFFFFFFu));
+        {
+            Surface::Batch batch(s);
+            std::fill(batch.pixels(), batch.pixels() + c.width * 3, opaque(0xFFFFFFu));
+        }
         const std::vector<uint8_t> b = writeAndRead(s, c.name);
         const size_t stride = static_cast<size_t>(c.width) * 3 + c.filling;
         ASSERT_EQ(b.size(), 54 + 3 * stride) << c.width;

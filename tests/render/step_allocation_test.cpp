@@ -49,13 +49,17 @@ TEST(StepAllocation, StepsWithDrawingAllocateNothing) {
         QuietHost host(*state);
         // Disc shapes are worked out once per size and kept: see every size a
         // ball of these radii can take before counting.
+        Surface scratch(64, 64);
         for (int w = 1; w <= 40; ++w)
-            for (int h = 1; h <= 40; ++h) host.window().drawDisc(0, 0, w, h, 0x123456);
+            for (int h = 1; h <= 40; ++h) scratch.drawDisc(0, 0, w, h, 0x123456);
         for (int i = 0; i < 5; ++i) runStep(*state, host);
 
         const long before = allocations.load();
         for (int i = 0; i < 30; ++i) {
             if (i == 7) state->repaintRequest = 0;
+            // Drawing on both surfaces after the repaint, on one again after
+            // the paint.
+            if (i == 15) host.paintWindow();
             runStep(*state, host);
         }
         EXPECT_EQ(allocations.load() - before, 0) << "population type " << static_cast<int>(type);

@@ -17,7 +17,8 @@ constexpr uint32_t background = 0x0000FF00u;  // green: tells black outline from
 constexpr uint32_t fillColor = 0x00123456u;
 
 void paintBackground(Surface& s, uint32_t color = background) {
-    std::fill(s.pixels(), s.pixels() + static_cast<size_t>(s.width()) * s.height(), opaque(color));
+    Surface::Batch batch(s);
+    std::fill(batch.pixels(), batch.pixels() + static_cast<size_t>(s.width()) * s.height(), opaque(color));
 }
 
 // '.' untouched, '#' black, 'o' fill colour, '?' anything else.
@@ -166,7 +167,10 @@ TEST(Surface, FillBlackIsClipped) {
 
 TEST(Surface, CopyTakesTheWholeSourceClippedToTheTarget) {
     Surface source(4, 3);
-    for (int i = 0; i < 12; ++i) source.pixels()[i] = opaque(static_cast<uint32_t>(0x10101 * (i + 1)));
+    {
+        Surface::Batch batch(source);
+        for (int i = 0; i < 12; ++i) batch.pixels()[i] = opaque(static_cast<uint32_t>(0x10101 * (i + 1)));
+    }
     Surface small(3, 2);
     small.copyFrom(source);
     Surface large(5, 4);

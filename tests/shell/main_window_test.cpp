@@ -342,13 +342,13 @@ private slots:
     }
 
     void theScreenShowsTheWindowSurface() {
-        host_->window().drawDisc(100, 100, 140, 140, red);
+        host_->drawOnWindowAlone().drawDisc(100, 100, 140, 140, red);
         const QImage shown = window_->surfaceView().grab().toImage();
         QCOMPARE(shown.size(), QSize(1210, 700));
         QCOMPARE(shown.pixelColor(120, 120), QColor(255, 0, 0));
         QCOMPARE(shown.pixelColor(99, 120), QColor(0, 0, 0));
         // Drawn later, shown at the next paint.
-        host_->window().drawDisc(1000, 600, 1040, 640, green);
+        host_->drawOnWindowAlone().drawDisc(1000, 600, 1040, 640, green);
         window_->surfaceView().repaint();
         QCOMPARE(window_->surfaceView().lastFrame().pixelColor(1020, 620), QColor(0, 255, 0));
     }
@@ -356,8 +356,8 @@ private slots:
     void showingTheWindowAgainPaintsItFromTheBackBuffer() {
         // Only the back buffer has the red disc, only the window surface the
         // green one (as after a repaint or a frame counter).
-        host_->backBuffer().drawDisc(100, 100, 140, 140, red);
-        host_->window().drawDisc(300, 100, 340, 140, green);
+        host_->drawOnBackBufferAlone().drawDisc(100, 100, 140, 140, red);
+        host_->drawOnWindowAlone().drawDisc(300, 100, 340, 140, green);
         // Paints for the display's sake leave the window surface alone.
         for (int i = 0; i < 3; ++i) window_->surfaceView().repaint();
         QCOMPARE(host_->window().pixel(320, 120), green);
@@ -372,7 +372,7 @@ private slots:
     }
 
     void restoredFromMinimisedIsPaintedFromTheBackBuffer() {
-        host_->backBuffer().drawDisc(100, 100, 140, 140, red);
+        host_->drawOnBackBufferAlone().drawDisc(100, 100, 140, 140, red);
         window_->setWindowState(Qt::WindowMinimized);
         QCOMPARE(host_->window().pixel(120, 120), 0u);
         window_->setWindowState(Qt::WindowNoState);

@@ -21,7 +21,7 @@ const char* batchUsage() {
     return "usage: caloria-batch (--load FILE | --population fixed|mixed|random [--preset N] [--count N]\n"
            "                      [--radius R] [--seed S])\n"
            "                     --steps K [--save FILE] [--output DIR] [--frame-logs] [--snapshots]\n"
-           "                     [--no-draw] [--quiet] [--plain-search] [--draw-inline]\n";
+           "                     [--no-draw] [--quiet] [--plain-search] [--draw-inline] [--draw-twice]\n";
 }
 
 namespace {
@@ -61,7 +61,11 @@ public:
 class BatchHost : public SurfaceHost {
 public:
     BatchHost(SimulationState& state, const BatchOptions& options, Console& console)
-        : SurfaceHost(state, options.drawInline ? DrawMode::Inline : DrawMode::Automatic), state_(state), options_(options), console_(console) {}
+        : SurfaceHost(state, options.drawInline ? DrawMode::Inline : DrawMode::Automatic,
+                      options.drawTwice ? SurfaceDrawing::Twice : SurfaceDrawing::Once),
+          state_(state),
+          options_(options),
+          console_(console) {}
 
     void runStartupDialog(StartupDialog dialog) override {
         auto logic = makeDialogLogic(startupDialogTemplateId(dialog), state_, console_, services_);
@@ -193,6 +197,8 @@ bool parseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
             o.plainSearch = true;
         } else if (arg == "--draw-inline") {
             o.drawInline = true;
+        } else if (arg == "--draw-twice") {
+            o.drawTwice = true;
         } else {
             error = "unknown argument " + arg;
             return false;

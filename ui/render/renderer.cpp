@@ -42,37 +42,150 @@ int formatFrameCounter(char* buffer, size_t capacity, int32_t number) {
     return capacity == 0 ? 0 : (static_cast<size_t>(length) < capacity ? length : static_cast<int>(capacity - 1));
 }
 
-RenderSurfaces::RenderSurfaces(const SimulationState& state)
-    : window(surfaceWidth(state), surfaceHeight(state)),
-      backBuffer(surfaceWidth(state), surfaceHeight(state)),
-      mapping_(pixelMapping(state)) {}
+RenderSurfaces::RenderSurfaces(const SimulationState& state, SurfaceDrawing drawing)
+    : window_(surfaceWidth(state), surfaceHeight(state)),
+      backBuffer_(surfaceWidth(state), surfaceHeight(state)),
+      mapping_(pixelMapping(state)),
+      corner_(PixelRect{window_.width() - frameCounterWidth, window_.height() - frameCounterHeight, window_.width(),
+                        window_.height()}
+                  .clippedTo(window_.bounds())),
+      drawing_(drawing),
+      // Both black.
+      equal_(drawing == SurfaceDrawing::Once) {}
 
 void RenderSurfaces::drawBall(const Ball& ball, uint32_t color) {
-    const DiscBounds b = ballBounds(mapping_, ball);
-    window.drawDisc(b.left, b.top, b.right, b.bottom, color);
-    backBuffer.drawDisc(b.left, b.top, b.right, b.bottom, color);
+    Batch batch(*this);
+    batch.takeAsWaiter();
+    batch.drawDisc(ballBounds(mapping_, ball), color);
 }
 
 void RenderSurfaces::repaintAll(const BallList& balls) {
-    window.fillBlack(0, 0, window.width(), window.height());
+    Batch batch(*this);
+    batch.takeAsWaiter();
+    if (equal_) batch.separate();
+    batch.window_.fillBlack(0, 0, window_.width(), window_.height());
     for (const Ball* ball = balls.first; ball != nullptr; ball = ball->next) {
-        drawBall(*ball, ball->color);
+        // A paint may come between two discs, as between any two draws.
+        if (batch.wanted()) {
+            batch.release();
+            batch.takeAsWaiter();
+        }
+        batch.drawDisc(ballBounds(mapping_, *ball), ball->color);
     }
 }
 
 void RenderSurfaces::drawFrameCounter(int32_t number) {
     char text[32];
     formatFrameCounter(text, sizeof text, number);
-    const int x = window.width() - frameCounterWidth;
-    const int y = window.height() - frameCounterHeight;
     // Area and text under one lock: a paint never shows the area without it.
-    std::lock_guard<std::mutex> lock(window.mutex());
-    window.fillBlackUnlocked(x, y, frameCounterWidth, frameCounterHeight);
-    window.drawTextUnlocked(x, y, text, frameCounterTextColor);
+    // The back buffer keeps its own corner whether Equal or Apart, so the
+    // window's corner is drawn alone.
+    // Everything lands inside the corner: the text of the widest number is
+    // 30 cells of 6 pixels, 180 in all, and 8 high.
+    const int x = window_.width() - frameCounterWidth;
+    const int y = window_.height() - frameCounterHeight;
+    Surface::Batch batch(window_);
+    batch.fillBlack(x, y, frameCounterWidth, frameCounterHeight);
+    batch.drawText(x, y, text, frameCounterTextColor);
 }
 
 void RenderSurfaces::paintWindow() {
-    window.copyFrom(backBuffer);
+    Batch batch(*this);
+    batch.takeAsWaiter();
+    if (equal_) {
+        // Only the corner can differ.
+        batch.window_.copyRect(batch.back_, corner_);
+    } else {
+        batch.window_.copyRect(batch.back_, backBuffer_.bounds());
+        equal_ = drawing_ == SurfaceDrawing::Once;
+    }
+}
+
+const Surface& RenderSurfaces::backBuffer() {
+    Batch batch(*this);
+    batch.takeAsWaiter();
+    if (equal_) {
+        // Fills in what stands for the window's pixels; harmless while Equal,
+        // where those pixels of the back buffer are free to hold anything.
+        batch.back_.copyRect(batch.window_, PixelRect{0, 0, window_.width(), corner_.top});
+        batch.back_.copyRect(batch.window_, PixelRect{0, corner_.top, corner_.left, window_.height()});
+    }
+    return backBuffer_;
+}
+
+Surface::Batch RenderSurfaces::drawOnWindowAlone() {
+    Batch batch(*this);
+    batch.takeAsWaiter();
+    if (equal_) batch.separate();
+    batch.back_.release();
+    return std::move(batch.window_);
+}
+
+Surface::Batch RenderSurfaces::drawOnBackBufferAlone() {
+    Batch batch(*this);
+    batch.takeAsWaiter();
+    if (equal_) batch.separate();
+    batch.window_.release();
+    return std::move(batch.back_);
+}
+
+bool RenderSurfaces::equal() {
+    Surface::Batch batch(window_);
+    return equal_;
+}
+
+// ---- both surfaces in one batch ----
+
+RenderSurfaces::Batch::Batch(RenderSurfaces& surfaces)
+    : surfaces_(surfaces),
+      window_(surfaces.window_, std::defer_lock),
+      back_(surfaces.backBuffer_, std::defer_lock) {}
+
+// Always the window surface first, so that no two batches wait on each other.
+void RenderSurfaces::Batch::take() {
+    window_.take();
+    back_.take();
+}
+
+void RenderSurfaces::Batch::takeAsWaiter() {
+    window_.takeAsWaiter();
+    back_.takeAsWaiter();
+}
+
+void RenderSurfaces::Batch::release() {
+    back_.release();
+    window_.release();
+}
+
+bool RenderSurfaces::Batch::wanted() const {
+    return surfaces_.window_.hasWaiter() || surfaces_.backBuffer_.hasWaiter();
+}
+
+bool RenderSurfaces::Batch::onBoth(const DiscBounds& at) const {
+    return !surfaces_.equal_ || PixelRect{at.left, at.top, at.right, at.bottom}.intersects(surfaces_.corner_);
+}
+
+void RenderSurfaces::Batch::drawDisc(const DiscBounds& b, uint32_t color) {
+    window_.drawDisc(b.left, b.top, b.right, b.bottom, color);
+    if (onBoth(b)) back_.drawDisc(b.left, b.top, b.right, b.bottom, color);
+}
+
+void RenderSurfaces::Batch::moveDisc(const DiscBounds& o, const DiscBounds& b, uint32_t color) {
+    if (onBoth(o) || onBoth(b)) {
+        Surface::Batch::moveDiscPair(window_, back_, o.left, o.top, o.right, o.bottom, b.left, b.top, b.right, b.bottom,
+                                     color);
+    } else {
+        window_.moveDisc(o.left, o.top, o.right, o.bottom, b.left, b.top, b.right, b.bottom, color);
+    }
+}
+
+void RenderSurfaces::Batch::separate() {
+    const int width = surfaces_.window_.width();
+    const int height = surfaces_.window_.height();
+    const PixelRect& corner = surfaces_.corner_;
+    back_.copyRect(window_, PixelRect{0, 0, width, corner.top});
+    back_.copyRect(window_, PixelRect{0, corner.top, corner.left, height});
+    surfaces_.equal_ = false;
 }
 
 }  // namespace caloria

@@ -47,15 +47,56 @@ constexpr int frameCounterWidth = 180;
 constexpr int frameCounterHeight = 40;
 constexpr uint32_t frameCounterTextColor = 0x00FFFFFFu;
 
+// How the back buffer receives the balls.
+enum class SurfaceDrawing {
+    // Each disc drawn once while the back buffer is known to equal the window
+    // surface outside the counter's corner (see RenderSurfaces).
+    Once,
+    // Every disc drawn on both surfaces, as plainly as it reads: the
+    // reference the tests hold the other way against.
+    Twice,
+};
+
+// The window surface and the back buffer.
+//
+// The back buffer receives every ball draw and nothing else; the window
+// surface receives the same draws, a full repaint's black fill and the frame
+// counter, and a paint replaces it by the back buffer. So the two hold the
+// same picture almost all the time, and drawing each disc twice would be
+// wasted. While they are known to be equal outside the counter's corner, the
+// back buffer's own pixels there are out of date and stand for the window
+// surface's; only its corner is kept up to date (the few discs that reach it
+// are drawn on both). This holds:
+//
+//   Equal: back buffer = window surface outside the corner, back buffer's own
+//          pixels inside it. A disc is drawn on the window surface, and also
+//          on the back buffer when it reaches the corner. The counter writes
+//          the window's corner alone. A paint copies the corner back.
+//   Apart: the back buffer's own pixels are its picture. A disc is drawn on
+//          both. A paint copies the whole back buffer and makes them Equal.
+//
+// Going from Equal to Apart (a repaint's black fill, or a caller drawing on
+// one surface alone) first copies the window surface into the back buffer
+// outside the corner, once. Every operation writes its pixels whatever they
+// held before (a fill, a disc, a text, a copy never read what they cover), so
+// drawing a disc on the window surface alone gives the pixels that drawing it
+// on both would, and pixels of the back buffer that stand for the window's
+// may be overwritten freely.
+//
+// The state changes only with both surfaces' locks held, so holding either
+// lock keeps it still.
 class RenderSurfaces {
 public:
     // Both surfaces black, of surfaceWidth x surfaceHeight.
-    explicit RenderSurfaces(const SimulationState& state);
+    explicit RenderSurfaces(const SimulationState& state, SurfaceDrawing drawing = SurfaceDrawing::Once);
     RenderSurfaces(const RenderSurfaces&) = delete;
     RenderSurfaces& operator=(const RenderSurfaces&) = delete;
 
-    // The disc of the ball in color with a black outline, first on the window
-    // surface, then on the back buffer. Colour 0 erases the ball.
+    // Each of these takes the surfaces' locks as a counted waiter for its
+    // whole operation.
+    //
+    // The disc of the ball in color with a black outline, on the window
+    // surface and the back buffer. Colour 0 erases the ball.
     void drawBall(const Ball& ball, uint32_t color);
     // Black window surface (the back buffer keeps its picture), then every
     // ball in list order in its own colour on both surfaces.
@@ -66,13 +107,58 @@ public:
     // The window surface replaced by the back buffer.
     void paintWindow();
 
-    const PixelMapping& mapping() const { return mapping_; }
+    // The window surface as it is shown and snapshotted.
+    const Surface& window() const { return window_; }
+    // The back buffer's picture, brought into its own pixels for reading.
+    // It stays right until the next drawing; read it when drawing is done.
+    const Surface& backBuffer();
+    // A batch on one surface alone, for drawing that the other must not get;
+    // the surfaces are Apart from here until the next paint.
+    Surface::Batch drawOnWindowAlone();
+    Surface::Batch drawOnBackBufferAlone();
 
-    Surface window;
-    Surface backBuffer;
+    const PixelMapping& mapping() const { return mapping_; }
+    // Where the frame counter goes: the corner the back buffer keeps apart.
+    const PixelRect& counterCorner() const { return corner_; }
+    // True while the back buffer is known to equal the window surface outside
+    // the corner (always false when drawing Twice).
+    bool equal();
+
+    // Both surfaces' locks over several discs, for the drawing side.
+    class Batch {
+    public:
+        explicit Batch(RenderSurfaces& surfaces);
+        void take();
+        void takeAsWaiter();
+        void release();
+        bool holding() const { return window_.holding(); }
+        // True when another thread waits for either surface.
+        bool wanted() const;
+
+        void drawDisc(const DiscBounds& at, uint32_t color);
+        // Erase the disc at from, then draw the disc at to (see
+        // Surface::Batch::moveDisc).
+        void moveDisc(const DiscBounds& from, const DiscBounds& to, uint32_t color);
+
+    private:
+        friend class RenderSurfaces;
+        // Both surfaces get a disc in these rectangles.
+        bool onBoth(const DiscBounds& at) const;
+        // Equal to Apart: the back buffer takes over the window's pixels.
+        void separate();
+
+        RenderSurfaces& surfaces_;
+        Surface::Batch window_;
+        Surface::Batch back_;
+    };
 
 private:
+    Surface window_;
+    Surface backBuffer_;
     PixelMapping mapping_;
+    PixelRect corner_;
+    SurfaceDrawing drawing_;
+    bool equal_;  // under either lock to read, both to write
 };
 
 }  // namespace caloria

@@ -267,10 +267,19 @@ int textWidth(const char* text) {
     return static_cast<int>(std::strlen(text)) * fontCellWidth;
 }
 
+PixelRect PixelRect::clippedTo(const PixelRect& other) const {
+    PixelRect r{std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+                std::min(bottom, other.bottom)};
+    if (r.empty()) return {};
+    return r;
+}
+
 Surface::Surface(int width, int height)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
-      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_), opaque(0)) {}
+      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_), opaque(0)),
+      // Nothing has been shown yet.
+      changed_{0, 0, width_, height_} {}
 
 std::unique_lock<std::mutex> Surface::lockAsWaiter() const {
     std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
@@ -291,6 +300,18 @@ uint32_t Surface::pixel(int x, int y) const {
 void Surface::copyPixelsTo(uint32_t* destination) const {
     auto lock = lockAsWaiter();
     std::copy(pixels_.begin(), pixels_.end(), destination);
+}
+
+bool Surface::lockFree() const {
+    std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+    return lock.owns_lock();
+}
+
+void Surface::present(const std::function<void(const PixelView&, const PixelRect&)>& show) const {
+    auto lock = lockAsWaiter();
+    const PixelRect changed = changed_.clippedTo(bounds());
+    changed_ = {};
+    show(PixelView{pixels_.data(), width_, height_, width_ * static_cast<int>(sizeof(uint32_t))}, changed);
 }
 
 void Surface::fillBlack(int left, int top, int width, int height) {
@@ -317,11 +338,68 @@ void Surface::copyFrom(const Surface& source) {
     if (std::less<const Surface*>()(second, first)) std::swap(first, second);
     auto lockFirst = first->lockAsWaiter();
     auto lockSecond = second->lockAsWaiter();
-    const int w = std::min(width_, source.width_);
-    const int h = std::min(height_, source.height_);
-    for (int y = 0; y < h; ++y) {
+    copyRectUnlocked(source, source.bounds());
+}
+
+// ---- the batch guard ----
+
+Surface::Batch::Batch(Surface& surface) : surface_(&surface), lock_(surface.lockAsWaiter()) {}
+
+Surface::Batch::Batch(Surface& surface, std::defer_lock_t) : surface_(&surface), lock_(surface.mutex_, std::defer_lock) {}
+
+Surface::Batch::Batch(Surface& surface, std::try_to_lock_t) : surface_(&surface), lock_(surface.mutex_, std::try_to_lock) {}
+
+void Surface::Batch::takeAsWaiter() {
+    lock_ = surface_->lockAsWaiter();
+}
+
+uint32_t* Surface::Batch::pixels() {
+    surface_->changed(surface_->bounds());
+    return surface_->pixels_.data();
+}
+
+void Surface::Batch::fillBlack(int left, int top, int width, int height) {
+    surface_->fillBlackUnlocked(left, top, width, height);
+}
+
+void Surface::Batch::drawDisc(int left, int top, int right, int bottom, uint32_t color) {
+    surface_->drawDiscUnlocked(left, top, right, bottom, color);
+}
+
+void Surface::Batch::drawText(int x, int y, const char* text, uint32_t color) {
+    surface_->drawTextUnlocked(x, y, text, color);
+}
+
+void Surface::Batch::moveDisc(int oldLeft, int oldTop, int oldRight, int oldBottom, int left, int top, int right,
+                              int bottom, uint32_t color) {
+    if (moveDiscInside(*surface_, nullptr, oldLeft, oldTop, oldRight, oldBottom, left, top, right, bottom, color)) return;
+    surface_->moveDiscUnlocked(oldLeft, oldTop, oldRight, oldBottom, left, top, right, bottom, color);
+}
+
+void Surface::Batch::moveDiscPair(Batch& first, Batch& second, int oldLeft, int oldTop, int oldRight, int oldBottom,
+                                  int left, int top, int right, int bottom, uint32_t color) {
+    if (moveDiscInside(*first.surface_, second.surface_, oldLeft, oldTop, oldRight, oldBottom, left, top, right,
+                       bottom, color)) {
+        return;
+    }
+    first.surface_->moveDiscUnlocked(oldLeft, oldTop, oldRight, oldBottom, left, top, right, bottom, color);
+    second.surface_->moveDiscUnlocked(oldLeft, oldTop, oldRight, oldBottom, left, top, right, bottom, color);
+}
+
+void Surface::Batch::copyRect(const Batch& source, const PixelRect& area) {
+    surface_->copyRectUnlocked(*source.surface_, area);
+}
+
+// ---- the drawing ----
+
+void Surface::copyRectUnlocked(const Surface& source, const PixelRect& area) {
+    if (&source == this) return;
+    const PixelRect r = area.clippedTo(bounds()).clippedTo(source.bounds());
+    if (r.empty()) return;
+    changed(r);
+    for (int y = r.top; y < r.bottom; ++y) {
         const uint32_t* from = source.pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(source.width_);
-        std::copy(from, from + w, pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_));
+        std::copy(from + r.left, from + r.right, pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_) + r.left);
     }
 }
 
@@ -331,6 +409,7 @@ void Surface::fillBlackUnlocked(int left, int top, int width, int height) {
     const int64_t x1 = std::min<int64_t>(static_cast<int64_t>(left) + width, width_);
     const int64_t y1 = std::min<int64_t>(static_cast<int64_t>(top) + height, height_);
     if (x0 >= x1 || y0 >= y1) return;
+    changed({static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1)});
     const uint32_t black = opaque(0);
     for (int64_t y = y0; y < y1; ++y) {
         uint32_t* row = pixels_.data() + y * width_;
@@ -350,6 +429,8 @@ void Surface::drawDiscUnlocked(int left, int top, int right, int bottom, uint32_
     const int64_t colFirst = std::max<int64_t>(0, -x0);
     const int64_t colLast = std::min<int64_t>(w, width_ - x0);
     if (rowFirst >= rowLast || colFirst >= colLast) return;
+    changed({static_cast<int>(x0 + colFirst), static_cast<int>(y0 + rowFirst), static_cast<int>(x0 + colLast),
+             static_cast<int>(y0 + rowLast)});
 
     const uint32_t fill = opaque(color);
     const uint32_t line = opaque(0);
@@ -404,34 +485,23 @@ inline DiscRow shapeRow(const DiscShape* shape, int64_t w, int64_t h, int64_t j)
 
 }  // namespace
 
-void Surface::moveDiscPairUnlocked(Surface& first, Surface& second, int oldLeft, int oldTop, int oldRight,
-                                   int oldBottom, int left, int top, int right, int bottom, uint32_t color) {
-    const int64_t ow = static_cast<int64_t>(oldRight) - oldLeft;
-    const int64_t oh = static_cast<int64_t>(oldBottom) - oldTop;
-    const int64_t w = static_cast<int64_t>(right) - left;
-    const int64_t h = static_cast<int64_t>(bottom) - top;
-    const int64_t width = first.width_;
-    const int64_t height = first.height_;
-    const DiscShape* oldShape = ow > 0 && oh > 0 ? cachedShape(ow, oh) : nullptr;
-    const DiscShape* newShape = w > 0 && h > 0 ? cachedShape(w, h) : nullptr;
-    auto inside = [&](int64_t l, int64_t t, int64_t rw, int64_t rh) {
-        return l >= 0 && t >= 0 && l + rw <= width && t + rh <= height;
-    };
-    // The usual case: two kept shapes wholly inside surfaces of one size.
-    if (second.width_ != width || second.height_ != height || oldShape == nullptr || newShape == nullptr ||
-        !inside(oldLeft, oldTop, ow, oh) || !inside(left, top, w, h)) {
-        first.moveDiscUnlocked(oldLeft, oldTop, oldRight, oldBottom, left, top, right, bottom, color);
-        second.moveDiscUnlocked(oldLeft, oldTop, oldRight, oldBottom, left, top, right, bottom, color);
-        return;
-    }
-    uint32_t* const a = first.pixels_.data();
-    uint32_t* const b = second.pixels_.data();
+namespace {
+
+// The row loops of a move wholly inside the surface, writing one surface or
+// two: with Two false, b is not touched.
+template <bool Two>
+void moveDiscRows(uint32_t* const a, uint32_t* const b, int64_t width, const CachedRow* oldRows, int64_t oldLeft,
+                  int64_t oldTop, int64_t oh, const CachedRow* newRows, int64_t left, int64_t top, int64_t h,
+                  bool samePlace, uint32_t color) {
     const uint32_t black = opaque(0);
-    const CachedRow* oldRows = oldShape->rows.data();
-    const CachedRow* newRows = newShape->rows.data();
+    auto put = [a, b](int64_t from, int64_t to, uint32_t value) {
+        for (int64_t x = from; x < to; ++x) {
+            a[x] = value;
+            if constexpr (Two) b[x] = value;
+        }
+    };
     // A ball that moved less than a pixel covers its old disc exactly: the
     // erase has nothing left to do.
-    const bool samePlace = oldLeft == left && oldTop == top && oldRight == right && oldBottom == bottom;
     for (int64_t j = 0; j < (samePlace ? 0 : oh); ++j) {
         const int64_t y = oldTop + j;
         const CachedRow o = oldRows[j];
@@ -447,17 +517,50 @@ void Surface::moveDiscPairUnlocked(Surface& first, Surface& second, int oldLeft,
             }
         }
         const int64_t base = y * width;
-        for (int64_t x = base + eraseBegin; x < base + keepBegin; ++x) a[x] = b[x] = black;
-        for (int64_t x = base + keepEnd; x < base + eraseEnd; ++x) a[x] = b[x] = black;
+        put(base + eraseBegin, base + keepBegin, black);
+        put(base + keepEnd, base + eraseEnd, black);
     }
     const uint32_t fill = opaque(color);
     for (int64_t j = 0; j < h; ++j) {
         const CachedRow c = newRows[j];
         const int64_t base = (top + j) * width + left;
-        for (int64_t x = base + c.begin; x < base + c.innerBegin; ++x) a[x] = b[x] = black;
-        for (int64_t x = base + c.innerBegin; x < base + c.innerEnd; ++x) a[x] = b[x] = fill;
-        for (int64_t x = base + c.innerEnd; x < base + c.end; ++x) a[x] = b[x] = black;
+        put(base + c.begin, base + c.innerBegin, black);
+        put(base + c.innerBegin, base + c.innerEnd, fill);
+        put(base + c.innerEnd, base + c.end, black);
     }
+}
+
+}  // namespace
+
+bool Surface::moveDiscInside(Surface& first, Surface* second, int oldLeft, int oldTop, int oldRight, int oldBottom,
+                             int left, int top, int right, int bottom, uint32_t color) {
+    const int64_t ow = static_cast<int64_t>(oldRight) - oldLeft;
+    const int64_t oh = static_cast<int64_t>(oldBottom) - oldTop;
+    const int64_t w = static_cast<int64_t>(right) - left;
+    const int64_t h = static_cast<int64_t>(bottom) - top;
+    const int64_t width = first.width_;
+    const int64_t height = first.height_;
+    auto inside = [&](int64_t l, int64_t t, int64_t rw, int64_t rh) {
+        return rw > 0 && rh > 0 && l >= 0 && t >= 0 && l + rw <= width && t + rh <= height;
+    };
+    if (!inside(oldLeft, oldTop, ow, oh) || !inside(left, top, w, h)) return false;
+    if (second != nullptr && (second->width_ != width || second->height_ != height)) return false;
+    const DiscShape* oldShape = cachedShape(ow, oh);
+    const DiscShape* newShape = cachedShape(w, h);
+    if (oldShape == nullptr || newShape == nullptr) return false;
+    const bool samePlace = oldLeft == left && oldTop == top && oldRight == right && oldBottom == bottom;
+    PixelRect touched{left, top, right, bottom};
+    touched.add(PixelRect{oldLeft, oldTop, oldRight, oldBottom});
+    first.changed(touched);
+    if (second != nullptr) {
+        second->changed(touched);
+        moveDiscRows<true>(first.pixels_.data(), second->pixels_.data(), width, oldShape->rows.data(), oldLeft, oldTop,
+                           oh, newShape->rows.data(), left, top, h, samePlace, color);
+    } else {
+        moveDiscRows<false>(first.pixels_.data(), nullptr, width, oldShape->rows.data(), oldLeft, oldTop, oh,
+                            newShape->rows.data(), left, top, h, samePlace, color);
+    }
+    return true;
 }
 
 void Surface::moveDiscUnlocked(int oldLeft, int oldTop, int oldRight, int oldBottom, int left, int top, int right,
@@ -472,6 +575,7 @@ void Surface::moveDiscUnlocked(int oldLeft, int oldTop, int oldRight, int oldBot
         const DiscShape* newShape = drawn ? cachedShape(w, h) : nullptr;
         const int64_t rowFirst = std::max<int64_t>(0, -static_cast<int64_t>(oldTop));
         const int64_t rowLast = std::min<int64_t>(oh, height_ - static_cast<int64_t>(oldTop));
+        changed(PixelRect{oldLeft, oldTop, oldRight, oldBottom}.clippedTo(bounds()));
         const uint32_t black = opaque(0);
         for (int64_t j = rowFirst; j < rowLast; ++j) {
             const int64_t y = oldTop + j;
@@ -505,6 +609,11 @@ void Surface::moveDiscUnlocked(int oldLeft, int oldTop, int oldRight, int oldBot
 }
 
 void Surface::drawTextUnlocked(int x, int y, const char* text, uint32_t color) {
+    // Clipped in 64 bits: text near the largest int would overflow.
+    const int64_t textRight = static_cast<int64_t>(x) + static_cast<int64_t>(std::strlen(text)) * fontCellWidth;
+    const int64_t textBottom = static_cast<int64_t>(y) + fontCellHeight;
+    changed(PixelRect{std::max(x, 0), std::max(y, 0), static_cast<int>(std::min<int64_t>(textRight, width_)),
+                      static_cast<int>(std::min<int64_t>(textBottom, height_))});
     const uint32_t value = opaque(color);
     int64_t cellX = x;
     for (const char* p = text; *p != '\0'; ++p, cellX += fontCellWidth) {

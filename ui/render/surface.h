@@ -5,6 +5,7 @@
 // taking the lock never sees half a disc.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -19,6 +20,46 @@ constexpr int fontGlyphHeight = 7;
 constexpr int fontCellWidth = 6;
 constexpr int fontCellHeight = 8;
 
+// A rectangle of pixels, right and bottom edges excluded; empty when it holds
+// no pixel.
+struct PixelRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    bool empty() const { return left >= right || top >= bottom; }
+    // The smallest rectangle holding both (an empty one adds nothing). Every
+    // disc drawn adds its rectangle: kept inline, it costs a few compares.
+    void add(const PixelRect& other) {
+        if (other.empty()) return;
+        if (empty()) {
+            *this = other;
+            return;
+        }
+        left = other.left < left ? other.left : left;
+        top = other.top < top ? other.top : top;
+        right = other.right > right ? other.right : right;
+        bottom = other.bottom > bottom ? other.bottom : bottom;
+    }
+    // The part that lies inside other.
+    PixelRect clippedTo(const PixelRect& other) const;
+    bool intersects(const PixelRect& other) const {
+        return !empty() && !other.empty() && left < other.right && other.left < right && top < other.bottom &&
+               other.top < bottom;
+    }
+};
+
+// Pixels as they lie in memory, for a caller that shows them: row y starts
+// stride bytes after row y - 1, each pixel 0x00BBGGRR with 0xFF on top (bytes
+// R, G, B, 0xFF).
+struct PixelView {
+    const uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;  // bytes from one row to the next
+};
+
 class Surface {
 public:
     Surface(int width, int height);
@@ -27,11 +68,7 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
-    std::mutex& mutex() const { return mutex_; }
-    // Raw pixels, row by row from the top; hold mutex() while reading them
-    // when another thread may draw.
-    const uint32_t* pixels() const { return pixels_.data(); }
-    uint32_t* pixels() { return pixels_.data(); }
+    PixelRect bounds() const { return {0, 0, width_, height_}; }
     // The pixel at (x, y) as 0x00BBGGRR, read under the lock; 0 outside the
     // surface.
     uint32_t pixel(int x, int y) const;
@@ -39,6 +76,14 @@ public:
     // lock: a picture no draw is half-way through.
     void copyPixelsTo(uint32_t* destination) const;
 
+    // Shows the surface: under the lock, hands show the pixels and the
+    // rectangle that has changed since the last present (the whole surface
+    // the first time), without copying them. For the one caller that puts the
+    // surface on screen; show runs under the lock, so it copies or blits and
+    // returns at once.
+    void present(const std::function<void(const PixelView& pixels, const PixelRect& changed)>& show) const;
+
+    // One operation each, done whole under the lock.
     // Black fill of a rectangle, clipped.
     void fillBlack(int left, int top, int width, int height);
     // Disc inscribed in [left, right) x [top, bottom), filled with color and
@@ -50,41 +95,90 @@ public:
     // glyphs' own pixels are written; the background shows through.
     void drawText(int x, int y, const char* text, uint32_t color);
 
-    // The same operations for a caller that already holds mutex(), so that it
-    // can do several under one lock (a whole repaint, say). The lock is what
-    // keeps a reader from seeing a disc half drawn, so release it only between
-    // operations, never while one of them is running on another thread's
-    // behalf; every disc must be whole whenever the lock is let go.
+    // The lock held over several operations, and the only way to the raw
+    // pixels. The lock is what keeps a reader from seeing a disc half drawn,
+    // so a batch lets go only between operations: every disc is whole
+    // whenever the lock is free.
+    class Batch {
+    public:
+        // Takes the lock as a counted waiter, as every reader does, so that a
+        // batch of draws on another thread lets it in at the next disc.
+        explicit Batch(Surface& surface);
+        // Not locked yet: take() or takeAsWaiter() later.
+        Batch(Surface& surface, std::defer_lock_t);
+        // Locked only if the lock is free.
+        Batch(Surface& surface, std::try_to_lock_t);
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        Batch(Batch&&) = default;
+
+        // The drawing side takes the lock plainly: it is the one readers wait
+        // for, not one of them.
+        void take() { lock_.lock(); }
+        void takeAsWaiter();
+        void release() { lock_.unlock(); }
+        bool holding() const { return lock_.owns_lock(); }
+        const Surface& surface() const { return *surface_; }
+
+        // Raw pixels, row by row from the top, width() to a row. Writing
+        // through them counts the whole surface as changed.
+        uint32_t* pixels();
+        const uint32_t* pixels() const { return surface_->pixels_.data(); }
+
+        void fillBlack(int left, int top, int width, int height);
+        void drawDisc(int left, int top, int right, int bottom, uint32_t color);
+        void drawText(int x, int y, const char* text, uint32_t color);
+        // The same pixels as erasing the disc of the first rectangle (a black
+        // disc) and then drawing the disc of the second in color, but the
+        // erase writes only where the second disc does not: a ball that moved
+        // less than a pixel costs one disc instead of two.
+        void moveDisc(int oldLeft, int oldTop, int oldRight, int oldBottom, int left, int top, int right, int bottom,
+                      uint32_t color);
+        // moveDisc on two surfaces of the same size at once: each row is
+        // worked out once and written to both.
+        static void moveDiscPair(Batch& first, Batch& second, int oldLeft, int oldTop, int oldRight, int oldBottom,
+                                 int left, int top, int right, int bottom, uint32_t color);
+        // The pixels of area from source to the same place here, clipped to
+        // both surfaces.
+        void copyRect(const Batch& source, const PixelRect& area);
+
+    private:
+        Surface* surface_;
+        std::unique_lock<std::mutex> lock_;
+    };
+
+    // True while a thread waits for the lock as a counted waiter; a batch of
+    // draws then lets go after its current disc.
+    bool hasWaiter() const { return waiters_.load(std::memory_order_relaxed) != 0; }
+    // True when nobody held the lock at the moment of asking (tests look
+    // whether a drawing side has let it go).
+    bool lockFree() const;
+
+private:
+    // The drawing itself; the caller holds the lock.
     void fillBlackUnlocked(int left, int top, int width, int height);
     void drawDiscUnlocked(int left, int top, int right, int bottom, uint32_t color);
     void drawTextUnlocked(int x, int y, const char* text, uint32_t color);
-    // The same pixels as erasing the disc of the first rectangle (a black
-    // disc) and then drawing the disc of the second in color, but the erase
-    // writes only where the second disc does not: a ball that moved less than
-    // a pixel costs one disc instead of two.
     void moveDiscUnlocked(int oldLeft, int oldTop, int oldRight, int oldBottom, int left, int top, int right,
                           int bottom, uint32_t color);
-    // moveDiscUnlocked on two surfaces of the same size at once (the window
-    // surface and the back buffer receive every ball alike): each row is
-    // worked out once and written to both.
-    static void moveDiscPairUnlocked(Surface& first, Surface& second, int oldLeft, int oldTop, int oldRight,
-                                     int oldBottom, int left, int top, int right, int bottom, uint32_t color);
+    void copyRectUnlocked(const Surface& source, const PixelRect& area);
+    // The move on one surface, or on two at once when second is given, in the
+    // usual case of kept shapes wholly inside; false (nothing written) when
+    // the general path must do it.
+    static bool moveDiscInside(Surface& first, Surface* second, int oldLeft, int oldTop, int oldRight,
+                               int oldBottom, int left, int top, int right, int bottom, uint32_t color);
+    void changed(const PixelRect& area) { changed_.add(area); }
 
-private:
+    std::unique_lock<std::mutex> lockAsWaiter() const;
+
     int width_;
     int height_;
     std::vector<uint32_t> pixels_;
-    // Lock for every public operation: it counts as a waiter while it waits,
-    // so a batch of draws holding the lock lets it in at the next disc.
-    std::unique_lock<std::mutex> lockAsWaiter() const;
-
     mutable std::mutex mutex_;
     mutable std::atomic<int> waiters_{0};
-
-public:
-    // True while a thread waits for the lock through one of the public
-    // operations; a batch of draws then lets go after its current disc.
-    bool hasWaiter() const { return waiters_.load(std::memory_order_relaxed) != 0; }
+    // What has changed since the last present, under the lock; present
+    // empties it.
+    mutable PixelRect changed_;
 };
 
 // Width in pixels that drawText gives text: one cell per character.

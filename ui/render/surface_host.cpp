@@ -24,6 +24,30 @@ constexpr uint32_t publishEvery = 32;
 // sleeping is kept for the long pauses (between steps, on a file write).
 constexpr int spinRounds = 20000;
 
+// Sleeping and waking. Two threads sleep on the queue's counters, each woken
+// by the other:
+//
+//   - the drawing thread, out of work, sleeps on published_ and raises
+//     drawerSleeping_; the simulation, after publishing, wakes it when it sees
+//     the flag (publish);
+//   - the simulation, finding the queue full or waiting for the drawing to
+//     finish, sleeps on done_ and raises producerWaiting_; the drawing thread,
+//     after advancing done_, wakes it when it sees the flag.
+//
+// Both pairs have the same shape: the sleeper stores its flag and then loads
+// the counter; the waker stores the counter and then loads the flag. Each
+// side stores one variable and loads the other, so with acquire and release
+// alone both loads may see the old values (each store can still sit in its
+// core's store buffer): the sleeper would find no new work and sleep, and the
+// waker would find no sleeper and skip the wake-up, and both would wait for
+// ever. Sequentially consistent stores and loads put the four accesses in one
+// order that both threads see, so at least one side sees the other's store:
+// the sleeper finds the new count and does not sleep, or the waker sees the
+// flag and wakes it. The wait itself returns at once when the counter has
+// already moved on, which covers a store that lands between the load and the
+// sleep. The flags spare the waker a system call when nobody sleeps, which is
+// nearly always, since each side spins a while before sleeping.
+
 bool drawingThreadWanted(DrawMode mode) {
     switch (mode) {
         case DrawMode::Inline: return false;
@@ -35,11 +59,8 @@ bool drawingThreadWanted(DrawMode mode) {
 }
 }  // namespace
 
-SurfaceHost::SurfaceHost(const SimulationState& state, DrawMode mode)
-    : state_(state),
-      surfaces_(state),
-      windowLock_(surfaces_.window.mutex(), std::defer_lock),
-      backLock_(surfaces_.backBuffer.mutex(), std::defer_lock) {
+SurfaceHost::SurfaceHost(const SimulationState& state, DrawMode mode, SurfaceDrawing drawing)
+    : state_(state), surfaces_(state, drawing), batch_(surfaces_) {
     if (drawingThreadWanted(mode)) {
         queue_ = std::make_unique<Command[]>(queueSize);
         thread_ = std::thread([this] { drawingThread(); });
@@ -158,7 +179,7 @@ void SurfaceHost::drawFrameCounter(int32_t number) {
 
 bool SurfaceHost::writeSnapshot(const char* path) {
     finishDrawing();
-    return writeSnapshotBitmap(surfaces_.window, path);
+    return writeSnapshotBitmap(surfaces_.window(), path);
 }
 
 void SurfaceHost::paintWindow() {
@@ -209,40 +230,30 @@ void SurfaceHost::drawingThread() {
 }
 
 void SurfaceHost::execute(const Command& c) {
-    takeSurfaces();
+    if (!batch_.holding()) {
+        batch_.take();
+        drawsInBatch_ = 0;
+    }
     const PixelMapping& mapping = surfaces_.mapping();
     const DiscBounds b = discBounds(mapping, c.x, c.y, c.radius);
     if (c.kind == Kind::Move) {
-        const DiscBounds o = discBounds(mapping, c.fromX, c.fromY, c.radius);
-        Surface::moveDiscPairUnlocked(surfaces_.window, surfaces_.backBuffer, o.left, o.top, o.right, o.bottom, b.left,
-                                      b.top, b.right, b.bottom, c.color);
+        batch_.moveDisc(discBounds(mapping, c.fromX, c.fromY, c.radius), b, c.color);
     } else {
-        surfaces_.window.drawDiscUnlocked(b.left, b.top, b.right, b.bottom, c.color);
-        surfaces_.backBuffer.drawDiscUnlocked(b.left, b.top, b.right, b.bottom, c.color);
+        batch_.drawDisc(b, c.color);
     }
     releaseSurfacesIfWanted();
 }
 
-void SurfaceHost::takeSurfaces() {
-    if (!windowLock_.owns_lock()) {
-        std::lock(windowLock_, backLock_);
-        drawsInBatch_ = 0;
-    }
-}
-
 void SurfaceHost::releaseSurfacesIfWanted() {
-    if (++drawsInBatch_ >= maxDrawsPerBatch || surfaces_.window.hasWaiter() || surfaces_.backBuffer.hasWaiter()) {
+    if (++drawsInBatch_ >= maxDrawsPerBatch || batch_.wanted()) {
         endBatch();
         // Let the waiting thread in before taking the surfaces again.
-        while (surfaces_.window.hasWaiter() || surfaces_.backBuffer.hasWaiter()) std::this_thread::yield();
+        while (batch_.wanted()) std::this_thread::yield();
     }
 }
 
 void SurfaceHost::endBatch() {
-    if (windowLock_.owns_lock()) {
-        backLock_.unlock();
-        windowLock_.unlock();
-    }
+    if (batch_.holding()) batch_.release();
 }
 
 }  // namespace caloria

@@ -31,7 +31,8 @@ class SurfaceHost : public SimulationHost {
 public:
     // The state gives the surfaces' size and the balls that repaintAll draws;
     // it must outlive the host.
-    explicit SurfaceHost(const SimulationState& state, DrawMode mode = DrawMode::Automatic);
+    explicit SurfaceHost(const SimulationState& state, DrawMode mode = DrawMode::Automatic,
+                         SurfaceDrawing drawing = SurfaceDrawing::Once);
     ~SurfaceHost() override;
     SurfaceHost(const SurfaceHost&) = delete;
     SurfaceHost& operator=(const SurfaceHost&) = delete;
@@ -68,9 +69,15 @@ public:
     // Safe from any thread: it takes the surfaces' locks.
     void paintWindow();
 
-    RenderSurfaces& surfaces() { return surfaces_; }
-    Surface& window() { return surfaces_.window; }
-    Surface& backBuffer() { return surfaces_.backBuffer; }
+    // The window surface, to show (Surface::present) and to read.
+    const Surface& window() const { return surfaces_.window(); }
+    // The back buffer's picture, for reading once drawing is finished.
+    const Surface& backBuffer() { return surfaces_.backBuffer(); }
+    // Drawing on one surface alone, outside the simulation's drawing.
+    Surface::Batch drawOnWindowAlone() { return surfaces_.drawOnWindowAlone(); }
+    Surface::Batch drawOnBackBufferAlone() { return surfaces_.drawOnBackBufferAlone(); }
+    // True while each disc is drawn once (see RenderSurfaces).
+    bool surfacesEqual() { return surfaces_.equal(); }
 
 private:
     // One drawing operation on both surfaces, with the ball's places when it
@@ -97,7 +104,6 @@ private:
 
     // Carries out a command on the surfaces, in batches under their locks.
     void execute(const Command& command);
-    void takeSurfaces();
     void releaseSurfacesIfWanted();
     void endBatch();
 
@@ -120,8 +126,7 @@ private:
 
     // The drawing side (the simulation's own thread when drawing inline):
     // the surfaces' locks during a batch.
-    alignas(64) std::unique_lock<std::mutex> windowLock_;
-    std::unique_lock<std::mutex> backLock_;
+    alignas(64) RenderSurfaces::Batch batch_;
     int drawsInBatch_ = 0;
 
     // The queue's counters run freely and wrap. Only the simulation's thread

@@ -98,7 +98,7 @@ MainWindow::MainWindow(SimulationState& state, SurfaceHost& host, Console& conso
     qApp->installEventFilter(&accelerators_);
     qApp->installEventFilter(&dialogStates_);
 
-    connect(&displayTimer_, &QTimer::timeout, surfaceView_, qOverload<>(&QWidget::update));
+    connect(&displayTimer_, &QTimer::timeout, surfaceView_, &SurfaceView::showChanges);
     displayTimer_.start(displayIntervalMs);
 }
 

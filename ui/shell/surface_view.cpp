@@ -1,6 +1,9 @@
 #include "ui/shell/surface_view.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
+#include <cstring>
 
 #include "ui/render/surface.h"
 
@@ -18,13 +21,41 @@ SurfaceView::SurfaceView(const Surface& surface, QWidget* parent)
     frame_.fill(Qt::black);
 }
 
-void SurfaceView::paintEvent(QPaintEvent*) {
-    // One copy under the surface's lock: the worker never waits for the
-    // screen longer than that, and the picture never holds half a disc.
-    static_assert(sizeof(uint32_t) == 4);
-    surface_.copyPixelsTo(reinterpret_cast<uint32_t*>(frame_.bits()));
+QRect SurfaceView::takeChanges() {
+    QRect taken;
+    // Only the changed rows and columns are copied under the surface's lock:
+    // the worker never waits for the screen longer than that, and the
+    // picture never holds half a disc.
+    surface_.present([&](const PixelView& view, const PixelRect& changed) {
+        if (changed.empty() || view.width != frame_.width() || view.height != frame_.height()) return;
+        const size_t bytes = static_cast<size_t>(changed.right - changed.left) * sizeof(uint32_t);
+        const auto* source = reinterpret_cast<const unsigned char*>(view.pixels);
+        for (int y = changed.top; y < changed.bottom; ++y) {
+            std::memcpy(frame_.scanLine(y) + static_cast<size_t>(changed.left) * sizeof(uint32_t),
+                        source + static_cast<size_t>(y) * static_cast<size_t>(view.stride) +
+                            static_cast<size_t>(changed.left) * sizeof(uint32_t),
+                        bytes);
+        }
+        taken = QRect(changed.left, changed.top, changed.right - changed.left, changed.bottom - changed.top);
+    });
+    return taken;
+}
+
+void SurfaceView::showChanges() {
+    const QRect changed = takeChanges().united(unshown_);
+    unshown_ = QRect();
+    if (!changed.isEmpty()) update(changed);
+}
+
+void SurfaceView::paintEvent(QPaintEvent* event) {
+    // A paint asked for by the window system or a test shows the surface as
+    // it is now; what changed outside the painted part goes out at the next
+    // showChanges.
+    const QRect taken = takeChanges();
+    const QRegion& painted = event->region();
+    unshown_ = QRegion(unshown_).united(taken).subtracted(painted).boundingRect();
     QPainter painter(this);
-    painter.drawImage(0, 0, frame_);
+    painter.drawImage(event->rect(), frame_, event->rect());
 }
 
 }  // namespace caloria
