@@ -11,10 +11,11 @@ namespace {
 
 // Two threads hand a turn back and forth through one word, each sleeping
 // until the other has moved it on: every round is a sleep and a wake-up with
-// nothing else in between. A wait that can miss a wake-up sleeps forever here
-// within a few thousand rounds (ctest's time-out then fails the test).
+// nothing else in between. MinGW GCC 12's std::atomic::wait, which can miss a
+// wake-up, hangs in this test in about two of five runs under Wine (ctest's
+// time-out then fails it).
 TEST(ThreadWait, PingPongNeverLosesAWakeUp) {
-    constexpr uint32_t rounds = 20000;
+    constexpr uint32_t rounds = 100000;
     std::atomic<uint32_t> turn{0};  // even: the main thread's move; odd: the other's
     std::thread other([&] {
         for (uint32_t t = 1; t < 2 * rounds; t += 2) {
@@ -37,7 +38,7 @@ TEST(ThreadWait, PingPongNeverLosesAWakeUp) {
 // Both directions at once, as the drawing queue uses them: one word each way,
 // with a thread that may already be past its wait when the wake comes.
 TEST(ThreadWait, TwoWordsBothWays) {
-    constexpr uint32_t rounds = 20000;
+    constexpr uint32_t rounds = 100000;
     std::atomic<uint32_t> produced{0};
     std::atomic<uint32_t> consumed{0};
     std::thread consumer([&] {
