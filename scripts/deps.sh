@@ -7,6 +7,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   fonts-dejavu-core xvfb xauth
+  # The Windows build: MinGW-w64 cross compiler and windres, GoogleTest's
+  # sources to build for Windows, Wine to run the results, Wine's own fonts
+  # for its dialogs, and the tools of the desktop smoke test and the package.
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
+  wine64 fonts-wine xdotool imagemagick zip
 )
 
 missing=()

@@ -1,35 +1,35 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
+
+#include "support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace test = caloria::test;
 
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::readFile;
+using test::readTextFile;
+using Arguments = std::vector<std::string>;
 
 struct BatchRun {
     int exitCode;
-    std::string out;
+    std::string out;  // with LF line ends, as the console lines are compared
     std::string err;
 };
 
-BatchRun runBatch(const std::string& arguments, const fs::path& dir) {
-    const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-    const std::string command = std::string("'") + CALORIA_BATCH + "' " + arguments + " >'" + out.string() + "' 2>'" +
-                                err.string() + "'";
-    const int status = std::system(command.c_str());
-    return {WEXITSTATUS(status), readAll(out), readAll(err)};
+BatchRun runBatch(const Arguments& arguments, const fs::path& dir) {
+    const test::ProcessResult run = test::runProgram(CALORIA_BATCH, arguments, dir);
+    return {run.exitCode, test::withLfLineEnds(run.out), test::withLfLineEnds(run.err)};
+}
+
+Arguments operator+(Arguments a, const Arguments& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
 class Batch : public ::testing::Test {
@@ -51,25 +51,25 @@ protected:
 // by the second (distance 7.2: pushed by 1.05); step 2 pushes once more.
 TEST_F(Batch, TwoOverlappingBallsByHand) {
     const fs::path saved = dir / "after.dat";
-    const BatchRun run = runBatch(std::string("--load '") + CALORIA_FIXTURES + "/two_balls.dat' --steps 2 --save '" +
-                                 saved.string() + "' --output '" + (dir / "out").string() + "' --frame-logs --quiet",
-                             dir);
+    const BatchRun run = runBatch({"--load", CALORIA_FIXTURES "/two_balls.dat", "--steps", "2", "--save", saved.string(),
+                                   "--output", (dir / "out").string(), "--frame-logs", "--quiet"},
+                                  dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(readAll(saved),
+    EXPECT_EQ(readTextFile(saved),
               "2\n10.00\n0.9901\n1.000000\n1.275\n0.100\n   1.5\n1\n200\n3\n"
               "  95.2084     0.2070    0.0000     0.0000   10.0000   16711680    0.4895     5.0000\n"
               " 104.7916     0.1853    0.0000     0.0000   10.0000   16711680    0.4895     5.0000\n");
     // The frame log of the first step lists the pixels after that step.
-    EXPECT_EQ(readAll(dir / "out" / "Screen#0.dat"), " 696  300   5.0   0   0 255\n 703  300   5.0   0   0 255\n");
+    EXPECT_EQ(readTextFile(dir / "out" / "Screen#0.dat"), " 696  300   5.0   0   0 255\n 703  300   5.0   0   0 255\n");
     EXPECT_EQ(run.out.rfind("steps=2 balls=2 seconds=", 0), 0u) << run.out;
 }
 
 TEST_F(Batch, SnapshotsAreBitmaps) {
-    const BatchRun run = runBatch("--population mixed --steps 11 --seed 1 --output '" + (dir / "out").string() +
-                                 "' --frame-logs --snapshots --quiet",
-                             dir);
+    const BatchRun run = runBatch({"--population", "mixed", "--steps", "11", "--seed", "1", "--output",
+                                   (dir / "out").string(), "--frame-logs", "--snapshots", "--quiet"},
+                                  dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::string bitmap = readAll(dir / "out" / "Screen#1.dat");
+    const std::string bitmap = readFile(dir / "out" / "Screen#1.dat");
     ASSERT_GE(bitmap.size(), 54u);
     EXPECT_EQ(bitmap.substr(0, 2), "BM");
     EXPECT_EQ(bitmap.size(), 54u + 700u * 3632u);
@@ -83,24 +83,25 @@ TEST_F(Batch, SnapshotsAreBitmaps) {
 // drawing it on both surfaces: the snapshots of all agree byte for byte, with
 // the frame counter in them or not.
 TEST_F(Batch, SnapshotsAgreeWithAndWithoutTheDrawingThread) {
-    for (const char* population : {"mixed", "random", "fixed --preset 9"}) {
-        for (const char* logs : {"", " --frame-logs"}) {
-            SCOPED_TRACE(std::string(population) + logs);
-            const std::string common =
-                std::string("--population ") + population + " --steps 41 --seed 3 --snapshots --quiet" + logs;
-            const BatchRun threaded = runBatch(common + " --output '" + (dir / "threaded").string() + "'", dir);
-            const BatchRun inlined = runBatch(common + " --draw-inline --output '" + (dir / "inline").string() + "'", dir);
-            const BatchRun twice = runBatch(common + " --draw-twice --output '" + (dir / "twice").string() + "'", dir);
+    for (const char* population : {"mixed", "random", "fixed"}) {
+        for (bool withLogs : {false, true}) {
+            SCOPED_TRACE(std::string(population) + (withLogs ? " with frame logs" : ""));
+            Arguments common = {"--population", population, "--steps", "41", "--seed", "3", "--snapshots", "--quiet"};
+            if (std::string(population) == "fixed") common = common + Arguments{"--preset", "9"};
+            if (withLogs) common = common + Arguments{"--frame-logs"};
+            const BatchRun threaded = runBatch(common + Arguments{"--output", (dir / "threaded").string()}, dir);
+            const BatchRun inlined =
+                runBatch(common + Arguments{"--draw-inline", "--output", (dir / "inline").string()}, dir);
+            const BatchRun twice = runBatch(common + Arguments{"--draw-twice", "--output", (dir / "twice").string()}, dir);
             ASSERT_EQ(threaded.exitCode, 0) << threaded.err;
             ASSERT_EQ(inlined.exitCode, 0) << inlined.err;
             ASSERT_EQ(twice.exitCode, 0) << twice.err;
             // With frame logs, the logs take the even numbers and the
             // snapshots, the counter drawn just before, the odd ones.
-            const bool withLogs = *logs != '\0';
             for (int n : {0, 2, 4}) {
                 const std::string name = "Screen#" + std::to_string(withLogs ? 2 * n + 1 : n) + ".dat";
-                const std::string a = readAll(dir / "threaded" / name), b = readAll(dir / "inline" / name),
-                                  c = readAll(dir / "twice" / name);
+                const std::string a = readFile(dir / "threaded" / name), b = readFile(dir / "inline" / name),
+                                  c = readFile(dir / "twice" / name);
                 ASSERT_EQ(a.size(), 54u + 700u * 3632u) << name;
                 EXPECT_TRUE(a == b) << name << " differs between the drawing thread and inline";
                 EXPECT_TRUE(a == c) << name << " differs between drawing once and twice";
@@ -113,7 +114,7 @@ TEST_F(Batch, SnapshotsAgreeWithAndWithoutTheDrawingThread) {
 }
 
 TEST_F(Batch, ConsoleLinesOfTheStartUp) {
-    const BatchRun run = runBatch("--population random --count 10 --steps 1 --seed 3", dir);
+    const BatchRun run = runBatch({"--population", "random", "--count", "10", "--steps", "1", "--seed", "3"}, dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     // Random OK, then Parameters OK, then the start time.
     EXPECT_NE(run.out.find("10 8.1   0.9901  0.99999 1.20 0.10 125.0\n10 8.1   0.9901  0.99999 1.20 0.10 125.0\n"
@@ -124,33 +125,34 @@ TEST_F(Batch, ConsoleLinesOfTheStartUp) {
 
 TEST_F(Batch, Errors) {
     struct Case {
-        std::string arguments;
+        Arguments arguments;
         int exitCode;
         std::string message;
     };
     const Case cases[] = {
-        {"--steps 5", 2, "usage"},
-        {"--population cubes --steps 5", 2, "usage"},
-        {"--population fixed", 2, "--steps"},
-        {"--population fixed --steps -1", 2, "usage"},
-        {"--population fixed --steps 1 --preset 17", 2, "usage"},
-        {"--population fixed --steps 1 --frobnicate", 2, "unknown argument"},
-        {"--load '" + (dir / "missing.dat").string() + "' --steps 1", 1, "missing.dat"},
+        {{"--steps", "5"}, 2, "usage"},
+        {{"--population", "cubes", "--steps", "5"}, 2, "usage"},
+        {{"--population", "fixed"}, 2, "--steps"},
+        {{"--population", "fixed", "--steps", "-1"}, 2, "usage"},
+        {{"--population", "fixed", "--steps", "1", "--preset", "17"}, 2, "usage"},
+        {{"--population", "fixed", "--steps", "1", "--frobnicate"}, 2, "unknown argument"},
+        {{"--load", (dir / "missing.dat").string(), "--steps", "1"}, 1, "missing.dat"},
     };
     for (const Case& c : cases) {
         const BatchRun run = runBatch(c.arguments, dir);
-        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments;
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
-        EXPECT_EQ(run.out.find("steps="), std::string::npos) << c.arguments;
+        const std::string shown = ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << shown;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << shown << ": " << run.err;
+        EXPECT_EQ(run.out.find("steps="), std::string::npos) << shown;
     }
 }
 
 TEST_F(Batch, SaveWithZeroStepsWritesTheStartingState) {
     const fs::path saved = dir / "start.dat";
-    const BatchRun run = runBatch("--population fixed --preset 16 --steps 0 --seed 9 --quiet --save '" + saved.string() + "'",
-                             dir);
+    const BatchRun run = runBatch(
+        {"--population", "fixed", "--preset", "16", "--steps", "0", "--seed", "9", "--quiet", "--save", saved.string()}, dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::string text = readAll(saved);
+    const std::string text = readTextFile(saved);
     EXPECT_EQ(text.rfind("25000\n10.00\n0.9901\n0.999990\n1.275\n0.125\n   1.5\n0\n200\n3\n", 0), 0u) << text.substr(0, 80);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 10 + 25000);
 }

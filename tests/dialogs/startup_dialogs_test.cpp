@@ -5,11 +5,11 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "fakes.h"
 #include "io/state_file.h"
 #include "sim/population.h"
+#include "support/process.h"
 #include "ui/dialogs/logic/dialogs.h"
 #include "ui/dialogs/logic/memory_view.h"
 
@@ -97,7 +97,7 @@ class PopulationChoice : public StartupDialogs {
 protected:
     void SetUp() override {
         folder = std::filesystem::temp_directory_path() /
-                 ("caloria-dialogs-" + std::to_string(getpid()) + "-" +
+                 ("caloria-dialogs-" + std::to_string(test::currentProcessId()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
         state.stateFileName = (folder / "State.dat").string();

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "io/frame_log.h"
 #include "sim/state.h"
+#include "support/process.h"
 
 namespace caloria {
 namespace {
@@ -42,14 +41,10 @@ TEST(FrameLog, LinesAndWidths) {
     const fs::path path = fs::temp_directory_path() / "caloria-frame-log-test" / "nested" / "Screen#3.dat";
     fs::remove_all(path.parent_path().parent_path());
     ASSERT_TRUE(writeFrameLog(*state, path.string().c_str()));
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(),
-              "   0    0   5.0 255 128   0\n"
-              " 600  300  12.5   0   0 255\n"
-              "  -1  599 100.0   0   0   0\n"
-              "-1100  300   1.0   0   0   0\n");
+    EXPECT_EQ(test::readFile(path), test::withPlatformLineEnds("   0    0   5.0 255 128   0\n"
+                                                              " 600  300  12.5   0   0 255\n"
+                                                              "  -1  599 100.0   0   0   0\n"
+                                                              "-1100  300   1.0   0   0   0\n"));
     fs::remove_all(path.parent_path().parent_path());
 }
 

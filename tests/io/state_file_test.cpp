@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "io/state_file.h"
+#include "support/process.h"
 #include "sim/population.h"
 #include "sim/random.h"
 #include "sim/state.h"
@@ -17,12 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::readFile;
 
 void writeAll(const fs::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
@@ -60,9 +55,10 @@ TEST_F(StateFile, ExactFormat) {
     b->radius = 12345.5;
     appendBall(state->balls, b);
     ASSERT_TRUE(saveState(*state, path.c_str()));
-    EXPECT_EQ(readAll(path),
-              "1\n10.00\n0.9901\n0.999990\n1.275\n0.160\n   1.5\n42\n200\n3\n"
-              " -10.0000    20.5000    1.0000    -2.0000   21.0000   16711680    5.0000  12345.5000\n");
+    // A text file: the platform's own line ends, as a text editor there expects.
+    EXPECT_EQ(readFile(path), test::withPlatformLineEnds(
+                                 "1\n10.00\n0.9901\n0.999990\n1.275\n0.160\n   1.5\n42\n200\n3\n"
+                                 " -10.0000    20.5000    1.0000    -2.0000   21.0000   16711680    5.0000  12345.5000\n"));
     EXPECT_FALSE(fs::exists(path + ".tmp"));
 }
 
@@ -98,15 +94,15 @@ TEST_F(StateFile, RoundTripContinuesFromRoundedValues) {
         ASSERT_EQ(b->radius, a->radius);
     }
     // Saved again, the file is the same text.
-    const std::string first = readAll(path);
+    const std::string first = readFile(path);
     ASSERT_TRUE(saveState(*loaded, path.c_str()));
-    EXPECT_EQ(readAll(path), first);
+    EXPECT_EQ(readFile(path), first);
 }
 
 TEST_F(StateFile, CrLfAndMixedWhiteSpaceLoadAlike) {
     auto crlf = std::make_unique<SimulationState>();
     ASSERT_TRUE(loadState(*crlf, CALORIA_FIXTURES "/two_balls_crlf.dat"));
-    std::string text = readAll(CALORIA_FIXTURES "/two_balls_crlf.dat");
+    std::string text = readFile(CALORIA_FIXTURES "/two_balls_crlf.dat");
     std::string mixed;
     for (char c : text) {
         if (c == '\r') continue;
@@ -139,7 +135,7 @@ TEST_F(StateFile, LoadAppendsAfterExistingBalls) {
     int count = 0;
     in >> count;
     EXPECT_EQ(count, 2);
-    const std::string text = readAll(path);
+    const std::string text = readFile(path);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 10 + 4);
 }
 
@@ -228,7 +224,7 @@ TEST_F(StateFile, FailedSaveKeepsThePreviousFile) {
     EXPECT_FALSE(saveState(*state, path.c_str()));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find(path), std::string::npos);
-    EXPECT_EQ(readAll(path), "previous");
+    EXPECT_EQ(readFile(path), "previous");
 }
 
 }  // namespace

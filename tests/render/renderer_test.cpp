@@ -277,8 +277,13 @@ TEST_P(HostTest, RepaintsTheStatesBallsAndSnapshotsTheWindowSurface) {
     std::filesystem::remove_all(dir);
     const std::string path = (dir / "Screen#0.dat").string();
     ASSERT_TRUE(asHost.writeSnapshot(path.c_str()));
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<unsigned char> bytes;
+    {
+        // Closed before the folder is removed, which Windows refuses while a
+        // file in it is open.
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     ASSERT_EQ(bytes.size(), 54u + 700u * 3632u);
     auto at = [&](int x, int y) {
         const size_t o = 54 + static_cast<size_t>(699 - y) * 3632 + static_cast<size_t>(x) * 3;

@@ -388,8 +388,8 @@ TEST_F(Win32MainWindowTest, StartupDialogRunsOnTheWorkerOwnedByTheMainWindow) {
 }
 
 TEST_F(Win32MainWindowTest, PaintReplacesTheWindowSurfaceByTheBackBuffer) {
-    host.backBuffer().drawDisc(100, 100, 140, 140, 0x0000FF00u);
-    host.window().fillBlack(0, 0, 1210, 700);
+    host.drawOnBackBufferAlone().drawDisc(100, 100, 140, 140, 0x0000FF00u);
+    host.drawOnWindowAlone().fillBlack(0, 0, 1210, 700);
     ShowWindow(handle, SW_SHOWNOACTIVATE);
     InvalidateRect(handle, nullptr, FALSE);
     UpdateWindow(handle);
@@ -524,7 +524,7 @@ TEST(Win32Present, BlitsTheSurfaceColoursUnchanged) {
     const HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     ASSERT_NE(bitmap, nullptr);
     const HGDIOBJ previous = SelectObject(dc, bitmap);
-    ASSERT_TRUE(presentSurface(dc, surface));
+    ASSERT_TRUE(presentSurface(dc, surface, false));
     GdiFlush();
     const auto* pixels = static_cast<const uint8_t*>(bits);
     // The device bitmap holds B, G, R in memory.
@@ -537,6 +537,21 @@ TEST(Win32Present, BlitsTheSurfaceColoursUnchanged) {
     EXPECT_EQ(at(12, 4)[0], 0xFF);
     // The outline stays black.
     EXPECT_EQ(at(0, 4)[0] | at(0, 4)[1] | at(0, 4)[2], 0);
+
+    // Then only what changed goes out, to its own place.
+    std::memset(bits, 0x55, 16 * 8 * 4);
+    surface.drawDisc(10, 3, 14, 7, 0x0000FF00u);  // green
+    ASSERT_TRUE(presentSurface(dc, surface, false));
+    GdiFlush();
+    EXPECT_EQ(at(12, 5)[1], 0xFF);
+    EXPECT_EQ(at(12, 5)[0] | at(12, 5)[2], 0);
+    EXPECT_EQ(at(4, 4)[2], 0x55) << "a pixel outside the change was written";
+    EXPECT_EQ(at(12, 1)[2], 0x55) << "a pixel outside the change was written";
+    // A paint shows all of it.
+    ASSERT_TRUE(presentSurface(dc, surface, true));
+    GdiFlush();
+    EXPECT_EQ(at(4, 4)[2], 0xFF);
+    EXPECT_EQ(at(12, 1)[0], 0xFF);
     SelectObject(dc, previous);
     DeleteObject(bitmap);
     DeleteDC(dc);

@@ -9,6 +9,7 @@
 
 #include "io/snapshot.h"
 #include "sim/state.h"
+#include "ui/render/thread_wait.h"
 
 namespace caloria {
 
@@ -121,7 +122,7 @@ void SurfaceHost::submit(const Command& command) {
                 continue;
             }
             producerWaiting_.store(true, std::memory_order_seq_cst);
-            if (written_ - done_.load(std::memory_order_seq_cst) >= queueSize) done_.wait(done);
+            if (written_ - done_.load(std::memory_order_seq_cst) >= queueSize) waitWhileEqual(done_, done);
             producerWaiting_.store(false, std::memory_order_relaxed);
         }
     }
@@ -133,7 +134,7 @@ void SurfaceHost::submit(const Command& command) {
 void SurfaceHost::publish() {
     if (!queue_) return;
     published_.store(written_, std::memory_order_seq_cst);
-    if (drawerSleeping_.load(std::memory_order_seq_cst)) published_.notify_one();
+    if (drawerSleeping_.load(std::memory_order_seq_cst)) wakeOne(published_);
 }
 
 void SurfaceHost::finishDrawing() {
@@ -152,7 +153,7 @@ void SurfaceHost::finishDrawing() {
             continue;
         }
         producerWaiting_.store(true, std::memory_order_seq_cst);
-        if (done_.load(std::memory_order_seq_cst) != written_) done_.wait(done);
+        if (done_.load(std::memory_order_seq_cst) != written_) waitWhileEqual(done_, done);
         producerWaiting_.store(false, std::memory_order_relaxed);
     }
 }
@@ -197,7 +198,7 @@ void SurfaceHost::drawingThread() {
             // finished picture can be read at once.
             endBatch();
             done_.store(read, std::memory_order_seq_cst);
-            if (producerWaiting_.load(std::memory_order_seq_cst)) done_.notify_one();
+            if (producerWaiting_.load(std::memory_order_seq_cst)) wakeOne(done_);
             int round = 0;
             while (round < spinRounds && published_.load(std::memory_order_acquire) == read) {
                 CALORIA_CPU_RELAX();
@@ -205,7 +206,7 @@ void SurfaceHost::drawingThread() {
             }
             if (round == spinRounds) {
                 drawerSleeping_.store(true, std::memory_order_seq_cst);
-                if (published_.load(std::memory_order_seq_cst) == read) published_.wait(read);
+                if (published_.load(std::memory_order_seq_cst) == read) waitWhileEqual(published_, read);
                 drawerSleeping_.store(false, std::memory_order_relaxed);
             }
             continue;
@@ -223,7 +224,7 @@ void SurfaceHost::drawingThread() {
             // the idle branch, after the surfaces are let go.
             if (read % publishEvery == 0 && read != available) {
                 done_.store(read, std::memory_order_seq_cst);
-                if (producerWaiting_.load(std::memory_order_seq_cst)) done_.notify_one();
+                if (producerWaiting_.load(std::memory_order_seq_cst)) wakeOne(done_);
             }
         }
     }

@@ -24,11 +24,11 @@ constexpr UINT_PTR displayTimerId = 1;
 // draws at its own pace and never waits for it.
 constexpr UINT displayIntervalMs = 16;
 
-// Copies surface to dc at (0, 0) in one operation under the surface's lock,
-// so the picture never holds half a disc. The surface's bytes lie R, G, B,
-// 0xFF in memory; the bit masks tell the graphics system so, and nothing is
-// converted on the way.
-bool presentSurface(HDC dc, const Surface& surface);
+// Puts surface on dc at (0, 0): what changed since the last present, or the
+// whole surface when whole is set (a paint, after which the window must show
+// all of it). One blit under the surface's lock, so the picture never holds
+// half a disc; false when the blit failed.
+bool presentSurface(HDC dc, const Surface& surface, bool whole);
 
 class MainWindow {
 public:

@@ -1,0 +1,42 @@
+#pragma once
+// Starts a program the way a user would from a console, with no shell in
+// between, so that arguments with spaces or quotes reach it as they are on
+// every platform.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace caloria::test {
+
+struct ProcessResult {
+    // The program's exit code, or -1 when it could not be started or did not
+    // end normally (a signal).
+    int exitCode = -1;
+    std::string out;  // standard output, as written (CR LF stays CR LF)
+    std::string err;  // standard error, likewise
+};
+
+// Runs program with the given arguments and waits for it. Its output goes to
+// two files in scratchFolder (which must exist), read back afterwards.
+ProcessResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& scratchFolder);
+
+// This process's id, to keep scratch folders of test programs running at the
+// same time apart.
+long currentProcessId();
+
+// The whole content of a file, byte for byte; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
+
+// The text with every CR LF turned into LF, for comparing text files written
+// in text mode on any platform.
+std::string withLfLineEnds(const std::string& text);
+
+// The text with every LF turned into the line end that a file written in text
+// mode gets on this platform: CR LF on Windows, LF elsewhere.
+std::string withPlatformLineEnds(const std::string& text);
+
+// readFile, then withLfLineEnds.
+std::string readTextFile(const std::filesystem::path& path);
+
+}  // namespace caloria::test
