@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "sim/contact_search.h"
 #include "sim/loop.h"
 #include "sim/population.h"
 #include "sim/bins.h"
@@ -47,16 +48,17 @@ TEST(StepAllocation, StepsWithDrawingAllocateNothing) {
         seedRandom(*state, 11);
         buildPopulation(*state);
         QuietHost host(*state);
+        FastContactSearch search;
         // Disc shapes are worked out once per size and kept: see every size a
         // ball of these radii can take before counting.
         for (int w = 1; w <= 40; ++w)
             for (int h = 1; h <= 40; ++h) host.window().drawDisc(0, 0, w, h, 0x123456);
-        for (int i = 0; i < 5; ++i) runStep(*state, host);
+        for (int i = 0; i < 5; ++i) runStep(*state, host, search);
 
         const long before = allocations.load();
         for (int i = 0; i < 30; ++i) {
             if (i == 7) state->repaintRequest = 0;
-            runStep(*state, host);
+            runStep(*state, host, search);
         }
         EXPECT_EQ(allocations.load() - before, 0) << "population type " << static_cast<int>(type);
     }
