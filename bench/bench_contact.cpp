@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "sim/bins.h"
@@ -53,12 +54,11 @@ void randomDefault(SimulationState& s) {
 // every sweep so that each sweep does the same work.
 class Room {
 public:
-    Room(void (*setup)(SimulationState&), bool plain) {
+    Room(void (*setup)(SimulationState&), bool plain) : search(makeContactSearch(plain)) {
         setup(state);
         QuietHost host;
-        for (int i = 0; i < 50; ++i) runStep(state, host, false);
+        for (int i = 0; i < 50; ++i) runStep(state, host, *search, false);
         for (const Ball* b = state.balls.first; b != nullptr; b = b->next) saved.push_back(*b);
-        state.plainContactSearch = plain;
     }
 
     void restore() {
@@ -75,6 +75,7 @@ public:
     }
 
     SimulationState state;
+    std::unique_ptr<ContactSearch> search;
     std::vector<Ball> saved;
 };
 
@@ -86,13 +87,8 @@ void contactSweep(benchmark::State& bench, void (*setup)(SimulationState&), bool
         room.restore();
         bench.ResumeTiming();
         rebuildBins(room.state);
-        for (Ball* b = room.state.balls.first; b != nullptr; b = b->next) {
-            if (plain) {
-                collideNeighboursPlain(room.state, *b);
-            } else {
-                collideNeighbours(room.state, *b);
-            }
-        }
+        room.search->beginSweep(room.state);
+        for (Ball* b = room.state.balls.first; b != nullptr; b = b->next) room.search->search(*b);
     }
     bench.counters["balls"] = room.state.balls.count;
 }
@@ -101,7 +97,7 @@ void contactSweep(benchmark::State& bench, void (*setup)(SimulationState&), bool
 void stepWithoutDrawing(benchmark::State& bench, void (*setup)(SimulationState&), bool plain) {
     Room room(setup, plain);
     QuietHost host;
-    for (auto _ : bench) runStep(room.state, host, false);
+    for (auto _ : bench) runStep(room.state, host, *room.search, false);
     bench.counters["steps_per_second"] = benchmark::Counter(static_cast<double>(bench.iterations()),
                                                             benchmark::Counter::kIsRate);
 }

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "sim/contact.h"
-#include "sim/contact_search.h"
 #include "sim/state.h"
 
 namespace caloria {
@@ -60,8 +59,23 @@ const NeighbourList& neighbourOffsets(int code) {
     return table[code & 15];
 }
 
+bool searchedBins(const SimulationState& state, const Ball& ball, SearchedBins& searched) {
+    BinCell cell;
+    searched.count = 0;
+    if (!binOf(state, ball, cell)) return false;
+    searched.bins[searched.count++] = binIndex(cell.column, cell.row);
+    const NeighbourList& list = neighbourOffsets(edgeCode(state, ball, cell));
+    const int32_t columns = 2 * state.binRows;
+    for (int i = 0; i < list.count; ++i) {
+        const int32_t c = cell.column + list.offsets[i].column;
+        const int32_t r = cell.row + list.offsets[i].row;
+        if (c < 0 || c >= columns || r < 0 || r >= state.binRows) continue;
+        searched.bins[searched.count++] = binIndex(c, r);
+    }
+    return true;
+}
+
 void rebuildBins(SimulationState& state) {
-    state.binGeneration += 1;
     const int32_t rows = state.binRows;
     if (rows > 0) {
         for (int32_t c = 0; c < 2 * rows; ++c) {
@@ -91,22 +105,11 @@ void walkChain(SimulationState& state, Ball& ball, Ball* p) {
 
 }  // namespace
 
-void collideNeighboursPlain(SimulationState& state, Ball& ball) {
-    BinCell cell;
-    if (!binOf(state, ball, cell)) return;
-    const int code = edgeCode(state, ball, cell);
-    walkChain(state, ball, state.bins.heads[binIndex(cell.column, cell.row)]);
-    const NeighbourList& list = neighbourOffsets(code);
-    const int32_t columns = 2 * state.binRows;
-    for (int i = 0; i < list.count; ++i) {
-        const int32_t c = cell.column + list.offsets[i].column;
-        const int32_t r = cell.row + list.offsets[i].row;
-        if (c < 0 || c >= columns || r < 0 || r >= state.binRows) continue;
-        walkChain(state, ball, state.bins.heads[binIndex(c, r)]);
-    }
+void collideNeighbours(SimulationState& state, Ball& ball) {
+    SearchedBins searched;
+    if (!searchedBins(state, ball, searched)) return;
+    for (int i = 0; i < searched.count; ++i) walkChain(state, ball, state.bins.heads[searched.bins[i]]);
 }
-
-void collideNeighbours(SimulationState& state, Ball& ball) { collideNeighboursFast(state, ball); }
 
 bool binRuleForRadius(double r, int32_t& size, int32_t& rows) {
     struct Row {

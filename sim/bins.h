@@ -25,15 +25,23 @@ struct NeighbourList {
 };
 const NeighbourList& neighbourOffsets(int code);
 
+// The bins a search walks, in the order it walks them: the ball's own bin,
+// then the neighbour bins its edge code names that lie inside the grid. The
+// chain walk and the fast search both take their order from here.
+struct SearchedBins {
+    int count;
+    int32_t bins[4];  // binIndex values
+};
+// False, with no bins, when the ball's own bin lies outside the grid: such a
+// ball searches nothing.
+bool searchedBins(const SimulationState& state, const Ball& ball, SearchedBins& searched);
+
 void rebuildBins(SimulationState& state);
 
 // Lets ball meet every ball of its own bin and of the neighbour bins its disc
-// reaches, in chain order.
+// reaches, in chain order, walking every chain in full: the reference every
+// contact search is held to (see contact_search.h).
 void collideNeighbours(SimulationState& state, Ball& ball);
-
-// The same meetings by walking every chain in full; the reference the fast
-// search is held to.
-void collideNeighboursPlain(SimulationState& state, Ball& ball);
 
 // Sets binSize and binRows from the largest radius; a radius that is not a
 // number leaves them as they are.

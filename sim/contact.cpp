@@ -20,14 +20,11 @@ double pushFactor(double d2, double s2) {
 
 void collide(const SimulationState& state, Ball& a, Ball& b) {
     const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
-    const double dx = ax - bx;
-    const double dy = ay - by;
-    const double d2 = dx * dx + dy * dy;
-    const double s = a.radius + b.radius;
-    const double s2 = s * s;
-    if (s2 < d2) {
+    const ContactTest test = contactTest(ax, ay, a.radius, bx, by, b.radius);
+    if (!touching(test)) {
         return;
     }
+    const double dx = test.dx, dy = test.dy, d2 = test.d2, s2 = test.s2;
     // Every right-hand side below uses the values from before the first write;
     // the write order only matters when a and b are the same ball.
     const double ta = a.temperature, tb = b.temperature;
@@ -63,14 +60,11 @@ void collideSelf(const SimulationState& state, Ball& ball) {
     // Its right-hand side equals a's with the same values, so it is formed
     // once.
     const double x = ball.x, y = ball.y;
-    const double dx = x - x;
-    const double dy = y - y;
-    const double d2 = dx * dx + dy * dy;
-    const double s = ball.radius + ball.radius;
-    const double s2 = s * s;
-    if (s2 < d2) {
+    const ContactTest test = contactTest(x, y, ball.radius, x, y, ball.radius);
+    if (!touching(test)) {
         return;
     }
+    const double dx = test.dx, dy = test.dy, d2 = test.d2, s2 = test.s2;
     const double t = ball.temperature;
     const double f = 1.0 - state.conduction.get();
     const double mass = ball.mass;

@@ -7,6 +7,7 @@
 #include "io/frame_log.h"
 #include "io/state_file.h"
 #include "sim/bins.h"
+#include "sim/contact_search.h"
 #include "sim/host.h"
 #include "sim/motion.h"
 #include "sim/population.h"
@@ -55,18 +56,15 @@ void reportOutput(bool ok, bool& failing, const char* kind, const char* path) {
 
 }  // namespace
 
-void runStep(SimulationState& state, SimulationHost& host, bool draw) {
+void runStep(SimulationState& state, SimulationHost& host, ContactSearch& search, bool draw) {
     rebuildBins(state);
+    search.beginSweep(state);
     SimulationHost* drawer = draw ? &host : nullptr;
-    const bool plain = state.plainContactSearch;
     for (Ball* ball = state.balls.first; ball != nullptr;) {
         updateThermal(state, *ball);
-        if (plain) {
-            collideNeighboursPlain(state, *ball);
-        } else {
-            collideNeighbours(state, *ball);
-        }
+        search.search(*ball);
         moveBall(state, drawer, *ball);
+        search.ballMoved(*ball);
         ball = ball->next;  // read after the move
     }
     host.sweepFinished();
@@ -116,8 +114,9 @@ void runStep(SimulationState& state, SimulationHost& host, bool draw) {
 
 void simulationThread(SimulationState& state, SimulationHost& host) {
     runStartup(state, host, seedFromClock());
+    FastContactSearch search;
     for (;;) {
-        runStep(state, host);
+        runStep(state, host, search);
     }
 }
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "sim/contact_search.h"
 #include "sim/relaxed.h"
 
 namespace caloria {
@@ -119,7 +118,6 @@ struct SimulationState {
     int32_t binSize = 0;
     int32_t binRows = 0;
     BinGrid bins;
-    uint64_t binGeneration = 0;  // counts the rebuilds of the bins
 
     // Requests, output and counters.
     Relaxed<uint8_t> repaintRequest{1};  // 0 while a full repaint is pending
@@ -141,16 +139,11 @@ struct SimulationState {
     // An output kind that failed is reported once until it succeeds again.
     bool frameLogFailing = false;
     bool snapshotFailing = false;
-    // The reference contact search instead of the fast one.
-    bool plainContactSearch = false;
 
     // Ball store.
     BallList balls;
     BallArena arena;
     RandomSource random;
-
-    // Worker-only index of the fast contact search, made at its first search.
-    std::unique_ptr<ContactSearchIndex, ContactSearchIndexDeleter> contactSearch;
 };
 
 // A new ball with every field zero, owned by the state's arena.

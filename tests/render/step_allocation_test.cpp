@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "sim/contact_search.h"
 #include "sim/loop.h"
 #include "sim/population.h"
 #include "sim/bins.h"
@@ -47,12 +48,13 @@ TEST(StepAllocation, StepsWithDrawingAllocateNothing) {
         seedRandom(*state, 11);
         buildPopulation(*state);
         QuietHost host(*state);
+        FastContactSearch search;
         // Disc shapes are worked out once per size and kept: see every size a
         // ball of these radii can take before counting.
         Surface scratch(64, 64);
         for (int w = 1; w <= 40; ++w)
             for (int h = 1; h <= 40; ++h) scratch.drawDisc(0, 0, w, h, 0x123456);
-        for (int i = 0; i < 5; ++i) runStep(*state, host);
+        for (int i = 0; i < 5; ++i) runStep(*state, host, search);
 
         const long before = allocations.load();
         for (int i = 0; i < 30; ++i) {
@@ -60,7 +62,7 @@ TEST(StepAllocation, StepsWithDrawingAllocateNothing) {
             // Drawing on both surfaces after the repaint, on one again after
             // the paint.
             if (i == 15) host.paintWindow();
-            runStep(*state, host);
+            runStep(*state, host, search);
         }
         EXPECT_EQ(allocations.load() - before, 0) << "population type " << static_cast<int>(type);
     }

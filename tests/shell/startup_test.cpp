@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "sim/contact_search.h"
 #include "sim/loop.h"
 #include "sim/state.h"
 #include "shell_test_support.h"
@@ -62,9 +63,10 @@ private slots:
         std::atomic<int> steps{0};
         std::thread worker([&] {
             runStartup(*state, host, 1u, nullptr);
+            FastContactSearch search;
             started = true;
             while (!stop) {
-                runStep(*state, host);
+                runStep(*state, host, search);
                 ++steps;
             }
         });

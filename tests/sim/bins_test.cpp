@@ -121,7 +121,7 @@ TEST(Bins, ChainOrderDecidesWhoIsMet) {
     // In chain order a meets c first, is pushed left onto b (distance 1.975)
     // and then meets b; in list order it would have missed b.
     b->vy = 3.0;
-    collideNeighboursPlain(*state, *a);
+    collideNeighbours(*state, *a);
     const double afterC = (100.0 - 101.5) * 1.05 + 101.5;
     EXPECT_EQ(a->x, (afterC - 97.95) * 1.01 + 97.95);
     EXPECT_DOUBLE_EQ(a->vy, 3.0);  // (2m * 3) / 2m, rounded
@@ -176,10 +176,10 @@ TEST(Bins, NeighbourBinsAreSearchedAndOutsideSkipped) {
     Ball* c = add(-598.0, 0.0, 3.0);
     rebuildBins(*state);
     a->vx = 1.0;
-    collideNeighboursPlain(*state, *a);
+    collideNeighbours(*state, *a);
     EXPECT_EQ(b->vx, 1.0) << "the left neighbour bin was not searched";
     c->vx = 5.0;
-    collideNeighboursPlain(*state, *c);
+    collideNeighbours(*state, *c);
     EXPECT_EQ(c->vx, 5.0);
 }
 
@@ -191,7 +191,7 @@ TEST(Bins, NoRowsNoContacts) {
     appendBall(state->balls, a);
     rebuildBins(*state);
     a->vx = 1.0;
-    collideNeighboursPlain(*state, *a);
+    collideNeighbours(*state, *a);
     EXPECT_EQ(a->binNext, nullptr);
 }
 

@@ -213,11 +213,14 @@ struct Population {
     // the chains (values the index cannot hold) or must never have; and
     // whether searches must have been served by the neighbour lists as well
     // as by gathering from the index (which every list search falls back to
-    // when a push carries the ball out of its skin).
+    // when a push carries the ball out of its skin). Every population that
+    // uses the index must also have gathered again after a push and paused
+    // the lists; most must have met balls through the away lists.
     bool usesIndex;
     bool walksShort;
     bool fallsBack;
     bool usesLists = false;
+    bool meetsAway = true;
 };
 
 // Each population runs with the index made in every sweep, where the
@@ -236,7 +239,7 @@ const Population populations[] = {
     {"Crowded", crowded, 300, true, true, false},
     {"NotANumberCentres", notANumberCentres, 200, true, true, false, true},
     {"NotANumberRadius", notANumberRadius, 40, true, true, true},
-    {"Infinities", infinities, 60, true, true, true},
+    {"Infinities", infinities, 60, true, true, true, false, false},
     {"OddRadii", oddRadii, 200, true, true, false},
     {"UnequalPartners", unequalPartners, 200, true, true, false},
 };
@@ -299,14 +302,15 @@ TEST_P(ContactSearch, AgreesWithTheChainWalkToTheLastBit) {
     SimulationState plain;
     p.setup(fast);
     p.setup(plain);
-    if (indexEverySweep) setWalkOnlyLength(fast, 0);
-    plain.plainContactSearch = true;
+    FastContactSearch fastSearch;
+    PlainContactSearch plainSearch;
+    if (indexEverySweep) fastSearch.setWalkOnlyLength(0);
     ASSERT_GT(fast.balls.count, 0);
     ASSERT_TRUE(sameBalls(fast, plain));
     QuietHost host;
     for (int step = 1; step <= p.steps; ++step) {
-        runStep(fast, host, false);
-        runStep(plain, host, false);
+        runStep(fast, host, fastSearch, false);
+        runStep(plain, host, plainSearch, false);
         if (step % 10 == 0 || step == p.steps) {
             ASSERT_TRUE(sameBalls(fast, plain)) << "after step " << step;
         }
@@ -323,7 +327,7 @@ TEST_P(ContactSearch, AgreesWithTheChainWalkToTheLastBit) {
     EXPECT_EQ(readFile(outputPath(name + "_fast.log")), readFile(outputPath(name + "_plain.log")));
 
     // The comparison means little unless the paths it is about were taken.
-    const ContactSearchCounts counts = contactSearchCounts(fast);
+    const ContactSearchCounts counts = fastSearch.counts();
     EXPECT_GT(counts.indexed + counts.shortChains, 0);
     if (!indexEverySweep) {
         EXPECT_GT(counts.shortChains, 0);
@@ -331,6 +335,11 @@ TEST_P(ContactSearch, AgreesWithTheChainWalkToTheLastBit) {
     }
     if (p.usesIndex) {
         EXPECT_GT(counts.indexed, 0);
+        EXPECT_GT(counts.regathered, 0);
+        EXPECT_GT(counts.listPauses, 0);
+        if (p.meetsAway) {
+            EXPECT_GT(counts.metAway, 0);
+        }
     }
     if (p.walksShort) {
         EXPECT_GT(counts.shortChains, 0);
@@ -344,8 +353,6 @@ TEST_P(ContactSearch, AgreesWithTheChainWalkToTheLastBit) {
     } else {
         EXPECT_EQ(counts.fallBack, 0);
     }
-    const ContactSearchCounts none = contactSearchCounts(plain);
-    EXPECT_EQ(none.indexed + none.shortChains + none.fallBack, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Populations, ContactSearch, ::testing::ValuesIn(searchCases()),
@@ -354,26 +361,69 @@ INSTANTIATE_TEST_SUITE_P(Populations, ContactSearch, ::testing::ValuesIn(searchC
                                     (info.param.indexEverySweep ? "_Indexed" : "_Walked");
                          });
 
-// Searches that do not follow the sweep (here: the list backwards, with no
-// motion in between) must still meet exactly what the chain walk meets.
-TEST(ContactSearchOrder, SearchesOutOfListOrderAgreeWithTheChainWalk) {
+// The crowded room twice, its bins rebuilt, and a sweep of the fast search
+// begun on the first with the index made.
+struct CrowdedSweep {
+    CrowdedSweep() {
+        for (SimulationState* s : {&fast, &plain}) {
+            crowded(*s);
+            rebuildBins(*s);
+        }
+        search.setWalkOnlyLength(0);
+        search.beginSweep(fast);
+    }
     SimulationState fast;
     SimulationState plain;
-    for (SimulationState* s : {&fast, &plain}) {
-        crowded(*s);
-        rebuildBins(*s);
-    }
+    FastContactSearch search;
+};
+
+// Searches that do not follow the sweep (here: the list backwards, twice,
+// with no motion in between) must still meet exactly what the chain walk
+// meets, and the index must serve them.
+TEST(ContactSearchOrder, SearchesOutOfListOrderAgreeWithTheChainWalk) {
+    CrowdedSweep room;
+    SimulationState& fast = room.fast;
+    SimulationState& plain = room.plain;
+    FastContactSearch& search = room.search;
     for (int round = 0; round < 2; ++round) {
         for (Ball *a = fast.balls.last, *b = plain.balls.last; a != nullptr; a = a->prev, b = b->prev) {
-            collideNeighbours(fast, *a);
-            collideNeighboursPlain(plain, *b);
+            search.search(*a);
+            collideNeighbours(plain, *b);
         }
         ASSERT_TRUE(sameBalls(fast, plain)) << "round " << round;
     }
+    EXPECT_GT(search.counts().indexed, 0);
+}
+
+// A ball moved during a sweep by something other than its search, reported
+// through ballMoved: later searches must meet it where it is now.
+TEST(ContactSearchOrder, BallsMovedMidSweepAreMetWhereTheyAre) {
+    CrowdedSweep room;
+    SimulationState& fast = room.fast;
+    SimulationState& plain = room.plain;
+    FastContactSearch& search = room.search;
+    int k = 0;
+    for (Ball *a = fast.balls.first, *b = plain.balls.first; a != nullptr; a = a->next, b = b->next, ++k) {
+        search.search(*a);
+        collideNeighbours(plain, *b);
+        // Every seventh ball carries a ball further on in the list by a few
+        // radii, within the room, as a later phase of a step might.
+        if (k % 7 == 0 && a->next != nullptr && a->next->next != nullptr) {
+            Ball* movedFast = a->next->next;
+            Ball* movedPlain = b->next->next;
+            for (Ball* moved : {movedFast, movedPlain}) {
+                moved->x = moved->x * 0.5 + 13.0;
+                moved->y = moved->y * 0.5 - 7.0;
+            }
+            search.ballMoved(*movedFast);
+        }
+    }
+    EXPECT_TRUE(sameBalls(fast, plain));
+    EXPECT_GT(search.counts().indexed, 0);
 }
 
 // Balls moved across bins after the chains were built: the chains, not the
-// positions, decide who meets whom. Moving every ball changes the chains'
+// places, decide who meets whom. Moving every ball changes the chains'
 // heads; moving only the first ball of the list, the tail of its chain,
 // changes no head at all.
 TEST(ContactSearchOrder, ChainsThatNoLongerMatchThePositionsStillDecide) {
@@ -388,12 +438,14 @@ TEST(ContactSearchOrder, ChainsThatNoLongerMatchThePositionsStillDecide) {
                 b->y -= 11.0;
             }
         }
+        FastContactSearch search;
+        search.beginSweep(fast);
         for (Ball *a = fast.balls.first, *b = plain.balls.first; a != nullptr; a = a->next, b = b->next) {
-            collideNeighbours(fast, *a);
-            collideNeighboursPlain(plain, *b);
+            search.search(*a);
+            collideNeighbours(plain, *b);
         }
         EXPECT_TRUE(sameBalls(fast, plain)) << (all ? "every ball moved" : "first ball moved");
-        EXPECT_GT(contactSearchCounts(fast).fallBack, 0);
+        EXPECT_GT(search.counts().fallBack, 0);
     }
 }
 
@@ -402,16 +454,17 @@ TEST(ContactSearchMemory, StepsAllocateNothingOnceWarm) {
     for (void (*setup)(SimulationState&) : {mixedDefault, crowded, notANumberRadius}) {
         SimulationState state;
         setup(state);
+        FastContactSearch search;
         QuietHost host;
         const long long before = allocationCount.load();
-        runStep(state, host, false);
+        runStep(state, host, search, false);
         // The counter sees allocations: the first step makes the index.
         EXPECT_GT(allocationCount.load(), before);
-        runStep(state, host, false);
+        runStep(state, host, search, false);
         const long long warm = allocationCount.load();
-        for (int i = 0; i < 20; ++i) runStep(state, host, false);
+        for (int i = 0; i < 20; ++i) runStep(state, host, search, false);
         EXPECT_EQ(allocationCount.load(), warm);
-        EXPECT_GT(contactSearchCounts(state).indexed, 0);
+        EXPECT_GT(search.counts().indexed, 0);
     }
 }
 
@@ -420,15 +473,16 @@ TEST(ContactSearchMemory, ALaterSweepWithTheIndexAllocatesNothing) {
     // and the lists for the first time.
     SimulationState state;
     randomDefault(state);
+    FastContactSearch search;
     QuietHost host;
-    runStep(state, host, false);
-    runStep(state, host, false);
-    ASSERT_EQ(contactSearchCounts(state).indexed, 0) << "the warm-up is meant to walk only";
+    runStep(state, host, search, false);
+    runStep(state, host, search, false);
+    ASSERT_EQ(search.counts().indexed, 0) << "the warm-up is meant to walk only";
     const long long warm = allocationCount.load();
-    setWalkOnlyLength(state, 0);
-    for (int i = 0; i < 10; ++i) runStep(state, host, false);
+    search.setWalkOnlyLength(0);
+    for (int i = 0; i < 10; ++i) runStep(state, host, search, false);
     EXPECT_EQ(allocationCount.load(), warm);
-    EXPECT_GT(contactSearchCounts(state).indexed, 0);
+    EXPECT_GT(search.counts().indexed, 0);
 }
 
 }  // namespace

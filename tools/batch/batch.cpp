@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "io/state_file.h"
+#include "sim/contact_search.h"
 #include "sim/host.h"
 #include "sim/loop.h"
 #include "sim/state.h"
@@ -230,7 +231,6 @@ bool parseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
 int runBatch(const BatchOptions& given) {
     BatchOptions options = given;
     auto state = std::make_unique<SimulationState>();
-    state->plainContactSearch = options.plainSearch;
     if (!options.outputFolder.empty()) {
         std::string folder = options.outputFolder;
         const char last = folder.back();
@@ -262,11 +262,12 @@ int runBatch(const BatchOptions& given) {
         if (!saveState(*state)) exitCode = 1;
     }
     const bool draw = !options.noDraw;
+    const std::unique_ptr<ContactSearch> search = makeContactSearch(options.plainSearch);
     const auto start = std::chrono::steady_clock::now();
     for (long long step = 1; step <= options.steps; ++step) {
         // The save is served at the loop's own place in the last step.
         if (step == options.steps && !options.saveFile.empty()) state->saveRequested = 1;
-        runStep(*state, host, draw);
+        runStep(*state, host, *search, draw);
     }
     host.finishDrawing();  // the last step's discs count toward the time
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
