@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <string>
 
 #include "io/frame_log.h"
 #include "io/state_file.h"
@@ -11,6 +12,7 @@
 #include "sim/motion.h"
 #include "sim/population.h"
 #include "sim/random.h"
+#include "sim/report.h"
 #include "sim/state.h"
 #include "sim/thermal.h"
 
@@ -46,16 +48,20 @@ void runStartup(SimulationState& state, SimulationHost& host, uint32_t seed, std
 
 namespace {
 
-void reportOutput(bool ok, bool& failing, const char* kind, const char* path) {
-    if (!ok && !failing) {
-        std::fprintf(stderr, "caloria: cannot write %s %s\n", kind, path);
+// A kind of output that keeps failing (a full disk, a missing folder) is
+// reported once, and again only after a file of that kind was written.
+void reportOutput(const IoResult& result, bool& failing, const char* kind, const char* path, StepResult& step) {
+    if (!result.ok) {
+        ++step.unwrittenFiles;
+        if (!failing) reportProblem(std::string("cannot write ") + kind + " " + path);
     }
-    failing = !ok;
+    failing = !result.ok;
 }
 
 }  // namespace
 
-void runStep(SimulationState& state, SimulationHost& host, bool draw) {
+StepResult runStep(SimulationState& state, SimulationHost& host, bool draw) {
+    StepResult result;
     rebuildBins(state);
     SimulationHost* drawer = draw ? &host : nullptr;
     const bool plain = state.plainContactSearch;
@@ -79,7 +85,8 @@ void runStep(SimulationState& state, SimulationHost& host, bool draw) {
     if (state.saveRequested != 0) {
         state.saveRequested = 0;
         std::lock_guard<std::mutex> lock(state.fileWriteLock);
-        saveState(state);
+        result.saveServed = true;
+        result.save = saveState(state);
     }
 
     const int32_t c = state.frameCounter;
@@ -90,7 +97,7 @@ void runStep(SimulationState& state, SimulationHost& host, bool draw) {
                                     frameLogExtension)) {
             std::lock_guard<std::mutex> lock(state.fileWriteLock);
             reportOutput(writeFrameLog(state, state.outputFileName), state.frameLogFailing, "frame log",
-                         state.outputFileName);
+                         state.outputFileName, result);
         }
         if (draw) host.drawFrameCounter(n);
     }
@@ -101,7 +108,7 @@ void runStep(SimulationState& state, SimulationHost& host, bool draw) {
                                     snapshotExtension)) {
             std::lock_guard<std::mutex> lock(state.fileWriteLock);
             reportOutput(host.writeSnapshot(state.outputFileName), state.snapshotFailing, "snapshot",
-                         state.outputFileName);
+                         state.outputFileName, result);
         }
     }
 
@@ -112,12 +119,15 @@ void runStep(SimulationState& state, SimulationHost& host, bool draw) {
     state.ambientTemperature = s > 40.0 ? 40.0 : s;
 
     state.frameCounter = c > 1000 ? 0 : c + 1;
+    return result;
 }
 
 void simulationThread(SimulationState& state, SimulationHost& host) {
     runStartup(state, host, seedFromClock());
     for (;;) {
-        runStep(state, host);
+        const StepResult step = runStep(state, host);
+        // The S key's save has no one else to tell.
+        if (step.saveServed && !step.save.ok) reportProblem(step.save.message);
     }
 }
 
