@@ -1,26 +1,22 @@
 #include "io/io_result.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace caloria {
 
 std::string quoteFound(std::string_view found, size_t maxChars) {
     std::string quoted;
-    const bool cut = found.size() > maxChars;
-    if (cut) found = found.substr(0, maxChars);
-    for (const char c : found) {
-        const unsigned char byte = static_cast<unsigned char>(c);
+    for (size_t i = 0; i < found.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(found[i]);
         // A backslash is escaped too, so that "\x1b" in a message always
         // means the byte and never the four characters.
-        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-            quoted += c;
-        } else {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-            quoted += escape;
-        }
+        char piece[5] = {static_cast<char>(byte), 0};
+        if (byte < 0x20 || byte >= 0x7F || byte == '\\') std::snprintf(piece, sizeof piece, "\\x%02x", byte);
+        // The limit is on what is shown: four characters for an escaped byte.
+        if (quoted.size() + std::strlen(piece) > maxChars) return quoted + "...";
+        quoted += piece;
     }
-    if (cut) quoted += "...";
     return quoted;
 }
 

@@ -18,8 +18,8 @@ struct IoResult {
     explicit operator bool() const { return ok; }
 };
 
-// Text found in a file, fit to be quoted in a message: at most maxChars
-// characters of it, bytes that are not printable ASCII written as \xNN, and
+// Text found in a file, fit to be quoted in a message: bytes that are not
+// printable ASCII written as \xNN, at most maxChars characters of that, and
 // "..." when it was cut.
 std::string quoteFound(std::string_view found, size_t maxChars = 32);
 

@@ -43,14 +43,21 @@ inline bool printable(const std::string& text) {
 
 // Empty when every property holds, else what failed.
 inline std::string checkStateFileProperties(std::string_view bytes) {
-    auto state = stateBeforeLoad();
-    const std::string before = formatState(*state);
-    const LoadResult result = loadStateFromBytes(*state, bytes, "input");
+    // Most inputs are refused; they are tried on one state kept from call to
+    // call (it must not change), which saves the fuzzer making a room of
+    // balls for each of them.
+    static const std::unique_ptr<SimulationState> kept = stateBeforeLoad();
+    static const std::string keptText = formatState(*kept);
+    const bool parses = parseState(bytes).ok();
+    const std::unique_ptr<SimulationState> fresh = parses ? stateBeforeLoad() : nullptr;
+    SimulationState& state = parses ? *fresh : *kept;
+    const LoadResult result = loadStateFromBytes(state, bytes, "input");
+    if (result.ok != parses) return "the reader on memory and the loader disagree";
     if (!result.ok) {
         // Refused: nothing of it is applied, and the message is one short
         // printable line.
-        if (formatState(*state) != before || state->ballRadius != 3.25) return "a refused input changed a setting";
-        if (state->balls.count != 2) return "a refused input added balls";
+        if (formatState(state) != keptText || state.ballRadius != 3.25) return "a refused input changed a setting";
+        if (state.balls.count != 2) return "a refused input added balls";
         if (!printable(result.message) || result.message.size() > 200) {
             return "the message is not one short printable line: " + result.message;
         }
@@ -59,10 +66,10 @@ inline std::string checkStateFileProperties(std::string_view bytes) {
     if (!result.notice.empty() && !printable(result.notice)) return "the notice is not printable";
 
     // Accepted: its count of balls, appended, and bins that tile the room.
-    const int32_t count = state->ballCount;
+    const int32_t count = state.ballCount;
     if (count > ballCountCeiling) return "a count above the ceiling was accepted";
-    if (state->balls.count != 2 + (count > 0 ? count : 0)) return "the balls appended differ from the count";
-    if (!binGeometryUsable(state->binSize, state->binRows)) return "the bins do not tile the room";
+    if (state.balls.count != 2 + (count > 0 ? count : 0)) return "the balls appended differ from the count";
+    if (!binGeometryUsable(state.binSize, state.binRows)) return "the bins do not tile the room";
 
     // Saved and loaded again, a run loaded into an empty room is unchanged.
     auto loaded = std::make_unique<SimulationState>();
