@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 #ifndef _WIN32
 #include <sys/wait.h>
 #endif
@@ -18,13 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using caloria::test::readAll;
 
 struct BatchRun {
     int exitCode;

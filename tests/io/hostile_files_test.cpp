@@ -13,6 +13,8 @@
 #include "io/snapshot.h"
 #include "io/state_file.h"
 #include "state_file_properties.h"
+#include "tests/support/files.h"
+#include "tests/support/runs.h"
 #include "ui/render/surface.h"
 
 #ifndef _WIN32
@@ -25,41 +27,12 @@ namespace caloria {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeAll(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+using test::readAll;
+using test::spreadRun;
+using test::writeAll;
 
 const std::string header = "2\n12.50\n0.9901\n0.999990\n1.275\n0.160\n1.5\n42\n200\n3\n";
 const std::string ball = "1 2 3 4 21.0 255 0.5 2.5\n";
-
-// A run of n balls, spread over the room.
-std::unique_ptr<SimulationState> runOf(int n) {
-    auto state = std::make_unique<SimulationState>();
-    state->ballCount = n;
-    state->binSize = 200;
-    state->binRows = 3;
-    for (int i = 0; i < n; ++i) {
-        Ball* b = newBall(*state);
-        b->x = -599.0 + (i % 1198);
-        b->y = -299.0 + (i % 598);
-        b->vx = 0.125 * (i % 7);
-        b->temperature = 10.0 + i % 30;
-        b->color = static_cast<uint32_t>(i) & 0xFFFFFFu;
-        b->mass = 0.5;
-        b->radius = 2.5;
-        appendBall(state->balls, b);
-    }
-    return state;
-}
 
 class HostileFiles : public ::testing::Test {
 protected:
@@ -179,7 +152,7 @@ TEST_F(HostileFiles, TheInMemoryReaderIsTheFileReader) {
 // A run killed in the middle of a save leaves State.dat.tmp behind.
 TEST_F(HostileFiles, AStaleTemporaryFileConfusesNeitherSaveNorLoad) {
     const std::string temporary = path + ".tmp";
-    auto state = runOf(3);
+    auto state = spreadRun(3);
     const std::string expected = formatState(*state);
 
     // Longer than what the save writes, so a save into it without starting
@@ -206,7 +179,7 @@ TEST_F(HostileFiles, AFailedSaveLeavesNoTemporaryFile) {
     // The target is a folder: the temporary file is written, the rename fails.
     const fs::path folder = dir / "Taken.dat";
     fs::create_directories(folder / "inside");
-    auto state = runOf(2);
+    auto state = spreadRun(2);
     const IoResult result = saveState(*state, folder.string().c_str());
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.message.find("cannot write state file " + folder.string()), std::string::npos) << result.message;
@@ -238,10 +211,10 @@ private:
 };
 
 TEST_F(HostileFiles, FullDiskKeepsThePreviousStateFile) {
-    auto small = runOf(2);
+    auto small = spreadRun(2);
     ASSERT_TRUE(saveState(*small, path.c_str()).ok);
     const std::string previous = readAll(path);
-    auto large = runOf(20000);  // about 1.7 MB
+    auto large = spreadRun(20000);  // about 1.7 MB
     IoResult result;
     {
         FullDisk full(256 * 1024);
@@ -254,7 +227,7 @@ TEST_F(HostileFiles, FullDiskKeepsThePreviousStateFile) {
 }
 
 TEST_F(HostileFiles, FullDiskLeavesNoPartialOutputFile) {
-    auto state = runOf(20000);  // a frame log of about 540 kB
+    auto state = spreadRun(20000);  // a frame log of about 540 kB
     Surface surface(1210, 700);  // a snapshot of about 2.5 MB
     const std::string log = (dir / "Screen#0.dat").string();
     const std::string snapshot = (dir / "Screen#1.dat").string();

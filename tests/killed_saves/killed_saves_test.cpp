@@ -19,39 +19,15 @@
 
 #include "io/state_file.h"
 #include "sim/state.h"
+#include "tests/support/files.h"
+#include "tests/support/runs.h"
 
 namespace caloria {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A large run whose values all differ with the seed.
-std::unique_ptr<SimulationState> runOf(int n, int seed) {
-    auto state = std::make_unique<SimulationState>();
-    state->ballCount = n;
-    state->fileSequence = seed;
-    state->binSize = 200;
-    state->binRows = 3;
-    for (int i = 0; i < n; ++i) {
-        Ball* b = newBall(*state);
-        b->x = -599.0 + ((i * 7 + seed) % 1198);
-        b->y = -299.0 + ((i * 3 + seed) % 598);
-        b->vx = 0.0625 * ((i + seed) % 9);
-        b->temperature = 10.0 + (i + seed) % 30;
-        b->color = static_cast<uint32_t>(i * 31 + seed) & 0xFFFFFFu;
-        b->mass = 0.5 + seed;
-        b->radius = 2.5;
-        appendBall(state->balls, b);
-    }
-    return state;
-}
+using test::readAll;
+using test::spreadRun;
 
 TEST(KilledSaves, TheStateFileIsAlwaysTheOldOrTheNewState) {
     const fs::path dir = fs::temp_directory_path() / "caloria-killed-saves";
@@ -59,8 +35,8 @@ TEST(KilledSaves, TheStateFileIsAlwaysTheOldOrTheNewState) {
     fs::create_directories(dir);
     const std::string target = (dir / "State.dat").string();
 
-    auto oldState = runOf(25000, 1);
-    auto newState = runOf(25000, 2);
+    auto oldState = spreadRun(25000, 1);
+    auto newState = spreadRun(25000, 2);
     const std::string oldText = formatState(*oldState), newText = formatState(*newState);
     ASSERT_NE(oldText, newText);
 
