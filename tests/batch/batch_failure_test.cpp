@@ -60,7 +60,8 @@ class BatchFailure : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              ("caloria-batch-failure-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("caloria-batch-failure-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               caloria::test::uniqueSuffix());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

@@ -38,7 +38,8 @@ class HostileFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              ("caloria-hostile-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("caloria-hostile-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               test::uniqueSuffix());
         fs::remove_all(dir);
         fs::create_directories(dir);
         path = (dir / "State.dat").string();

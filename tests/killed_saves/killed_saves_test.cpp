@@ -30,7 +30,7 @@ using test::readAll;
 using test::spreadRun;
 
 TEST(KilledSaves, TheStateFileIsAlwaysTheOldOrTheNewState) {
-    const fs::path dir = fs::temp_directory_path() / "caloria-killed-saves";
+    const fs::path dir = fs::temp_directory_path() / ("caloria-killed-saves-" + test::uniqueSuffix());
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string target = (dir / "State.dat").string();

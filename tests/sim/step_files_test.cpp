@@ -3,6 +3,8 @@
 // count past the ceiling must not drive into exhausting the memory.
 #include <gtest/gtest.h>
 
+#include "tests/support/files.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -39,7 +41,8 @@ class StepFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              ("caloria-step-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("caloria-step-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               test::uniqueSuffix());
         fs::remove_all(dir);
         fs::create_directories(dir);
         state->binSize = 200;
