@@ -22,7 +22,7 @@ public:
     void drawBall(const Ball&, uint32_t) override {}
     void repaintAll() override {}
     void drawFrameCounter(int32_t) override {}
-    bool writeSnapshot(const char*) override { return true; }
+    IoResult writeSnapshot(const char*) override { return IoResult::success(); }
     void runStartupDialog(StartupDialog) override {}
 };
 

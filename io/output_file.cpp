@@ -1,7 +1,9 @@
 #include "io/output_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace caloria {
@@ -18,6 +20,26 @@ std::FILE* openOutputFile(const char* path, const char* mode) {
         return nullptr;
     }
     return std::fopen(path, mode);
+}
+
+IoResult outputFailure(const char* kind, const char* path, int error) {
+    return IoResult::failure(std::string("cannot write ") + kind + " " + path + ": " +
+                             std::strerror(error != 0 ? error : EIO));
+}
+
+IoResult closeOutputFile(std::FILE* file, const char* kind, const char* path, bool written, int writeError) {
+    if (written && std::fflush(file) != 0) {
+        written = false;
+        writeError = errno;
+    }
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        writeError = errno;
+    }
+    if (written) return IoResult::success();
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    return outputFailure(kind, path, writeError);
 }
 
 }  // namespace caloria

@@ -1,5 +1,6 @@
 #include "io/snapshot.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -10,6 +11,7 @@ namespace caloria {
 
 namespace {
 
+constexpr const char* snapshotKind = "snapshot";
 constexpr int fileHeaderSize = 14;
 constexpr int infoHeaderSize = 40;
 constexpr int headerSize = fileHeaderSize + infoHeaderSize;
@@ -53,9 +55,9 @@ int32_t snapshotRowStride(int32_t width) {
     return ((width * 24 + 31) & ~31) / 8;
 }
 
-bool writeSnapshotBitmap(const Surface& surface, const char* path) {
+IoResult writeSnapshotBitmap(const Surface& surface, const char* path) {
     std::FILE* file = openOutputFile(path, "wb");
-    if (file == nullptr) return false;
+    if (file == nullptr) return outputFailure(snapshotKind, path, errno);
 
     const int32_t width = surface.width();
     const int32_t height = surface.height();
@@ -63,6 +65,7 @@ bool writeSnapshotBitmap(const Surface& surface, const char* path) {
     uint8_t header[headerSize];
     buildHeaders(header, width, height, stride);
     bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
+    int writeError = ok ? 0 : errno;
 
     // Kept between calls: a snapshot every tenth frame should not allocate
     // megabytes each time.
@@ -86,9 +89,11 @@ bool writeSnapshotBitmap(const Surface& surface, const char* path) {
             out += 3;
         }
     }
-    if (!rows.empty()) ok &= std::fwrite(rows.data(), 1, rows.size(), file) == rows.size();
-    ok &= std::fclose(file) == 0;
-    return ok;
+    if (ok && !rows.empty() && std::fwrite(rows.data(), 1, rows.size(), file) != rows.size()) {
+        ok = false;
+        writeError = errno;
+    }
+    return closeOutputFile(file, snapshotKind, path, ok, writeError);
 }
 
 }  // namespace caloria

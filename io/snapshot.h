@@ -3,6 +3,8 @@
 // header, 40-byte information header, pixel rows bottom-up).
 #include <cstdint>
 
+#include "io/io_result.h"
+
 namespace caloria {
 
 class Surface;
@@ -11,9 +13,9 @@ class Surface;
 int32_t snapshotRowStride(int32_t width);
 
 // Writes the whole surface to path, creating missing folders. The pixels are
-// taken once, under the surface's lock, after the headers are written. Returns
-// false when the file cannot be opened or a write or the close fails; nothing
-// is captured when the open fails.
-bool writeSnapshotBitmap(const Surface& surface, const char* path);
+// taken once, under the surface's lock, after the headers are written. Nothing
+// is captured when the open fails; a file that could not be written whole is
+// removed, and the result says why.
+IoResult writeSnapshotBitmap(const Surface& surface, const char* path);
 
 }  // namespace caloria

@@ -3,68 +3,144 @@
 #include <cerrno>
 #include <charconv>
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
-#include <vector>
+#include <system_error>
 
 #include "sim/bins.h"
 #include "sim/state.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace caloria {
 
-bool saveState(const SimulationState& state, const char* path) {
-    const std::string target = path;
-    const std::string temporary = target + ".tmp";
-    // Text mode: the platform's own line end.
-    std::FILE* file = std::fopen(temporary.c_str(), "w");
-    if (file == nullptr) {
-        std::fprintf(stderr, "caloria: cannot write state file %s: %s\n", path, std::strerror(errno));
-        return false;
+namespace {
+
+// ---------------------------------------------------------------- writing
+
+#if defined(__GNUC__)
+void appendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+#endif
+void appendFormat(std::string& out, const char* format, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (length < 0) {
+        va_end(again);
+        return;
     }
-    bool ok = true;
-    ok &= std::fprintf(file, "%d\n", state.ballCount) > 0;
-    ok &= std::fprintf(file, "%4.2lf\n", state.ambientTemperature) > 0;
-    ok &= std::fprintf(file, "%6.4lf\n", state.conduction.get()) > 0;
-    ok &= std::fprintf(file, "%8.6lf\n", state.ambientExchange.get()) > 0;
-    ok &= std::fprintf(file, "%5.3lf\n", state.addedHeat.get()) > 0;
-    ok &= std::fprintf(file, "%5.3lf\n", state.timeStep.get()) > 0;
-    ok &= std::fprintf(file, "%6.1lf\n", state.buoyancyFactor.get()) > 0;
-    ok &= std::fprintf(file, "%d\n", state.fileSequence) > 0;
-    ok &= std::fprintf(file, "%d\n", state.binSize) > 0;
-    ok &= std::fprintf(file, "%d\n", state.binRows) > 0;
-    for (const Ball* b = state.balls.first; b != nullptr && ok; b = b->next) {
-        ok &= std::fprintf(file, "%9.4lf  %9.4lf ", b->x, b->y) > 0;
-        ok &= std::fprintf(file, "%9.4lf  %9.4lf ", b->vx, b->vy) > 0;
-        ok &= std::fprintf(file, "%9.4lf  %9d ", b->temperature, static_cast<int32_t>(b->color)) > 0;
-        ok &= std::fprintf(file, "%9.4lf  %9.4lf\n", b->mass, b->radius) > 0;
+    if (static_cast<size_t>(length) < sizeof buffer) {
+        out.append(buffer, static_cast<size_t>(length));
+    } else {
+        // A value far wider than its field (1e300 with four decimals).
+        const size_t at = out.size();
+        out.resize(at + static_cast<size_t>(length) + 1);
+        std::vsnprintf(out.data() + at, static_cast<size_t>(length) + 1, format, again);
+        out.resize(at + static_cast<size_t>(length));
     }
-    const int savedErrno = errno;
-    ok &= std::fflush(file) == 0;
-    ok &= std::fclose(file) == 0;
-    std::error_code renameError;
-    if (ok) {
-        std::filesystem::rename(temporary, target, renameError);
-    }
-    if (!ok || renameError) {
-        std::fprintf(stderr, "caloria: cannot write state file %s: %s\n", path,
-                     renameError ? renameError.message().c_str() : std::strerror(savedErrno ? savedErrno : errno));
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return false;
-    }
-    return true;
+    va_end(again);
 }
 
-namespace {
+// The file's text, handed to sink in pieces of some tens of kilobytes so a
+// large run is never held as one string. Stops when sink returns false.
+template <typename Sink>
+bool writeStateText(const SimulationState& state, Sink&& sink) {
+    constexpr size_t pieceSize = 64 * 1024;
+    std::string piece;
+    piece.reserve(pieceSize + 4096);
+    appendFormat(piece, "%d\n", state.ballCount);
+    appendFormat(piece, "%4.2lf\n", state.ambientTemperature);
+    appendFormat(piece, "%6.4lf\n", state.conduction.get());
+    appendFormat(piece, "%8.6lf\n", state.ambientExchange.get());
+    appendFormat(piece, "%5.3lf\n", state.addedHeat.get());
+    appendFormat(piece, "%5.3lf\n", state.timeStep.get());
+    appendFormat(piece, "%6.1lf\n", state.buoyancyFactor.get());
+    appendFormat(piece, "%d\n", state.fileSequence);
+    appendFormat(piece, "%d\n", state.binSize);
+    appendFormat(piece, "%d\n", state.binRows);
+    for (const Ball* b = state.balls.first; b != nullptr; b = b->next) {
+        appendFormat(piece, "%9.4lf  %9.4lf ", b->x, b->y);
+        appendFormat(piece, "%9.4lf  %9.4lf ", b->vx, b->vy);
+        appendFormat(piece, "%9.4lf  %9d ", b->temperature, static_cast<int32_t>(b->color));
+        appendFormat(piece, "%9.4lf  %9.4lf\n", b->mass, b->radius);
+        if (piece.size() >= pieceSize) {
+            if (!sink(piece)) return false;
+            piece.clear();
+        }
+    }
+    return piece.empty() || sink(piece);
+}
+
+// Makes what was written to file reach the disk before the rename makes it
+// the state file: otherwise a power cut soon after a save could leave a
+// State.dat of the right name and no content.
+bool syncToDisk(std::FILE* file) {
+    if (std::fflush(file) != 0) return false;
+#ifdef _WIN32
+    return _commit(_fileno(file)) == 0;
+#else
+    return fsync(fileno(file)) == 0;
+#endif
+}
+
+// Puts temporary in the place of target, replacing it in one step.
+std::error_code replaceFile(const std::string& temporary, const std::string& target) {
+#ifdef _WIN32
+    // MoveFileEx replaces an existing file only when asked to.
+    if (!MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return std::error_code(static_cast<int>(GetLastError()), std::system_category());
+    }
+    return {};
+#else
+    std::error_code error;
+    std::filesystem::rename(temporary, target, error);
+    if (error) return error;
+    // The rename itself reaches the disk with the folder's entry. A folder
+    // that cannot be opened or synced leaves the save done, as far as this
+    // process can tell.
+    std::filesystem::path folder = std::filesystem::path(target).parent_path();
+    if (folder.empty()) folder = ".";
+    const int descriptor = open(folder.c_str(), O_RDONLY);
+    if (descriptor >= 0) {
+        fsync(descriptor);
+        close(descriptor);
+    }
+    return {};
+#endif
+}
+
+// ---------------------------------------------------------------- reading
+
+constexpr const char* spaceCharacters = " \t\r\n\v\f";
+
+bool isSpace(char c) { return c != '\0' && std::strchr(spaceCharacters, c) != nullptr; }
 
 // Reads values the way the C scanner reads "%d" and "%lf": white space of any
 // kind skipped, then the longest number at that place.
 class Scanner {
 public:
-    explicit Scanner(const std::string& text) : text_(text) {}
+    explicit Scanner(std::string_view text) : text_(text) {}
 
     bool readInt(int32_t& value) {
         skipSpace();
@@ -78,12 +154,12 @@ public:
         }
         int64_t magnitude = 0;
         auto result = std::from_chars(p, end, magnitude);
-        if (result.ec == std::errc::invalid_argument || (p < end && *p == '-')) return fail(begin);
-        if (result.ec == std::errc::result_out_of_range) return failRange(begin);
+        if (result.ec == std::errc::invalid_argument || (p < end && *p == '-')) return fail(begin, "is not a number");
+        if (result.ec == std::errc::result_out_of_range) return fail(begin, "is out of range");
         const int64_t signedValue = negative ? -magnitude : magnitude;
-        if (signedValue < INT32_MIN || signedValue > INT32_MAX) return failRange(begin);
+        if (signedValue < INT32_MIN || signedValue > INT32_MAX) return fail(begin, "is out of range");
         value = static_cast<int32_t>(signedValue);
-        advance(result.ptr - text_.data());
+        advance(result.ptr);
         return true;
     }
 
@@ -97,13 +173,13 @@ public:
             negative = *p == '-';
             ++p;
         }
-        if (p < end && (*p == '+' || *p == '-')) return fail(begin);
+        if (p < end && (*p == '+' || *p == '-')) return fail(begin, "is not a number");
         double magnitude = 0.0;
         auto result = std::from_chars(p, end, magnitude);
-        if (result.ec == std::errc::invalid_argument) return fail(begin);
-        if (result.ec == std::errc::result_out_of_range) return failRange(begin);
+        if (result.ec == std::errc::invalid_argument) return fail(begin, "is not a number");
+        if (result.ec == std::errc::result_out_of_range) return fail(begin, "is out of range");
         value = negative ? -magnitude : magnitude;
-        advance(result.ptr - text_.data());
+        advance(result.ptr);
         return true;
     }
 
@@ -112,132 +188,121 @@ public:
 
 private:
     void skipSpace() {
-        while (pos_ < text_.size() && std::strchr(" \t\r\n\v\f", text_[pos_]) != nullptr && text_[pos_] != '\0') {
+        while (pos_ < text_.size() && isSpace(text_[pos_])) {
             if (text_[pos_] == '\n') ++line_;
             ++pos_;
         }
     }
-    void advance(std::ptrdiff_t to) { pos_ = static_cast<size_t>(to); }
-    bool fail(const char* at) {
-        if (static_cast<size_t>(at - text_.data()) >= text_.size()) {
+    void advance(const char* to) { pos_ = static_cast<size_t>(to - text_.data()); }
+
+    // The token at at, up to the next white space, quoted.
+    bool fail(const char* at, const char* what) {
+        const size_t from = static_cast<size_t>(at - text_.data());
+        if (from >= text_.size()) {
             problem_ = "the file ends";
-        } else {
-            std::string found(at, std::min<size_t>(20, text_.size() - (at - text_.data())));
-            const size_t cut = found.find_first_of(" \t\r\n");
-            if (cut != std::string::npos) found.resize(cut);
-            problem_ = "\"" + found + "\" is not a number";
+            return false;
         }
-        return false;
-    }
-    bool failRange(const char* at) {
-        std::string found(at, std::min<size_t>(20, text_.size() - (at - text_.data())));
-        const size_t cut = found.find_first_of(" \t\r\n");
-        if (cut != std::string::npos) found.resize(cut);
-        problem_ = "\"" + found + "\" is out of range";
+        // A little past the quoted length, so that quoteFound sees the cut.
+        constexpr size_t quotedLength = 32;
+        size_t to = from;
+        while (to < text_.size() && to - from <= quotedLength && !isSpace(text_[to])) ++to;
+        problem_ = quoteFound(text_.substr(from, to - from), quotedLength);
+        problem_.insert(problem_.begin(), '"');
+        problem_.append("\" ").append(what);
         return false;
     }
 
-    const std::string& text_;
+    std::string_view text_;
     size_t pos_ = 0;
     int line_ = 1;
     std::string problem_;
 };
 
-struct LoadedBall {
-    double x, y, vx, vy, temperature;
-    int32_t color;
-    double mass, radius;
-};
-
 }  // namespace
 
-bool loadState(SimulationState& state, const char* path, std::string* error) {
-    auto report = [&](const std::string& message) {
-        const std::string line = std::string(path) + ": " + message;
-        std::fprintf(stderr, "caloria: %s\n", line.c_str());
-        if (error != nullptr) *error = line;
-        return false;
-    };
+StateParse parseState(std::string_view bytes) {
+    StateParse result;
+    ParsedState& parsed = result.state;
+    Scanner scan(bytes);
 
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return report(std::string("cannot open the state file: ") + std::strerror(errno));
-    }
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) return report("cannot read the state file");
-    const std::string text = content.str();
-    Scanner scan(text);
-
-    int32_t ballCount = 0, fileSequence = 0, binSize = 0, binRows = 0;
-    double ambientTemperature = 0, conduction = 0, ambientExchange = 0, addedHeat = 0, timeStep = 0,
-           buoyancyFactor = 0;
     struct Field {
         const char* name;
         int32_t* i;
         double* d;
     };
     const Field header[] = {
-        {"the ball count", &ballCount, nullptr},
-        {"the air temperature", nullptr, &ambientTemperature},
-        {"the conduction coefficient", nullptr, &conduction},
-        {"the ambient exchange coefficient", nullptr, &ambientExchange},
-        {"the added heat", nullptr, &addedHeat},
-        {"the time step", nullptr, &timeStep},
-        {"the buoyancy factor", nullptr, &buoyancyFactor},
-        {"the file sequence number", &fileSequence, nullptr},
-        {"the bin size", &binSize, nullptr},
-        {"the bin rows", &binRows, nullptr},
+        {"the ball count", &parsed.ballCount, nullptr},
+        {"the air temperature", nullptr, &parsed.ambientTemperature},
+        {"the conduction coefficient", nullptr, &parsed.conduction},
+        {"the ambient exchange coefficient", nullptr, &parsed.ambientExchange},
+        {"the added heat", nullptr, &parsed.addedHeat},
+        {"the time step", nullptr, &parsed.timeStep},
+        {"the buoyancy factor", nullptr, &parsed.buoyancyFactor},
+        {"the file sequence number", &parsed.fileSequence, nullptr},
+        {"the bin size", &parsed.binSize, nullptr},
+        {"the bin rows", &parsed.binRows, nullptr},
     };
     for (const Field& field : header) {
         const bool ok = field.i != nullptr ? scan.readInt(*field.i) : scan.readDouble(*field.d);
         if (!ok) {
-            return report("line " + std::to_string(scan.line()) + ": " + field.name + " is missing: " + scan.problem());
+            result.problem = "line " + std::to_string(scan.line()) + ": " + field.name + " is missing: " + scan.problem();
+            return result;
+        }
+        if (field.i == &parsed.ballCount && parsed.ballCount > ballCountCeiling) {
+            result.problem = "line " + std::to_string(scan.line()) + ": the ball count " +
+                             std::to_string(parsed.ballCount) + " is above the limit of " +
+                             std::to_string(ballCountCeiling) + " balls";
+            return result;
         }
     }
 
-    // The count is not trusted for an allocation: balls are gathered as they
-    // parse, and a file shorter than its count is refused as a whole.
-    std::vector<LoadedBall> loaded;
-    for (int32_t i = 0; i < ballCount; ++i) {
-        LoadedBall b{};
+    // Balls are gathered as they parse, so a file shorter than its count
+    // costs no more memory than it holds, and is refused as a whole.
+    for (int32_t i = 0; i < parsed.ballCount; ++i) {
+        StateFileBall b{};
         const bool ok = scan.readDouble(b.x) && scan.readDouble(b.y) && scan.readDouble(b.vx) &&
                         scan.readDouble(b.vy) && scan.readDouble(b.temperature) && scan.readInt(b.color) &&
                         scan.readDouble(b.mass) && scan.readDouble(b.radius);
         if (!ok) {
-            return report("line " + std::to_string(scan.line()) + ": ball " + std::to_string(i + 1) + " of " +
-                          std::to_string(ballCount) + " is incomplete: " + scan.problem());
+            result.problem = "line " + std::to_string(scan.line()) + ": ball " + std::to_string(i + 1) + " of " +
+                             std::to_string(parsed.ballCount) + " is incomplete: " + scan.problem();
+            parsed.balls.clear();
+            return result;
         }
-        loaded.push_back(b);
+        parsed.balls.push_back(b);
     }
+    return result;
+}
 
+LoadResult applyParsedState(SimulationState& state, const ParsedState& parsed, const std::string& name) {
+    LoadResult result;
+    int32_t binSize = parsed.binSize, binRows = parsed.binRows;
     // Bin settings that would not tile the room inside the grid's table are
-    // replaced by the geometry the largest loaded radius calls for.
+    // replaced by the geometry the largest radius calls for.
     if (!binGeometryUsable(binSize, binRows)) {
         double largest = 0.0;
-        for (const LoadedBall& b : loaded) largest = b.radius > largest ? b.radius : largest;
+        for (const StateFileBall& b : parsed.balls) largest = b.radius > largest ? b.radius : largest;
         for (const Ball* b = state.balls.first; b != nullptr; b = b->next) largest = b->radius > largest ? b->radius : largest;
-        const int32_t badSize = binSize, badRows = binRows;
         if (!binRuleForRadius(largest, binSize, binRows) || !binGeometryUsable(binSize, binRows)) {
             binSize = 200;
             binRows = 3;
         }
-        std::fprintf(stderr,
-                     "caloria: %s: bin size %d with %d rows does not fit the room; using bin size %d with %d rows\n",
-                     path, badSize, badRows, binSize, binRows);
+        result.notice = name + ": bin size " + std::to_string(parsed.binSize) + " with " +
+                        std::to_string(parsed.binRows) + " rows does not fit the room; using bin size " +
+                        std::to_string(binSize) + " with " + std::to_string(binRows) + " rows";
     }
 
-    state.ballCount = ballCount;
-    state.ambientTemperature = ambientTemperature;
-    state.conduction = conduction;
-    state.ambientExchange = ambientExchange;
-    state.addedHeat = addedHeat;
-    state.timeStep = timeStep;
-    state.buoyancyFactor = buoyancyFactor;
-    state.fileSequence = fileSequence;
+    state.ballCount = parsed.ballCount;
+    state.ambientTemperature = parsed.ambientTemperature;
+    state.conduction = parsed.conduction;
+    state.ambientExchange = parsed.ambientExchange;
+    state.addedHeat = parsed.addedHeat;
+    state.timeStep = parsed.timeStep;
+    state.buoyancyFactor = parsed.buoyancyFactor;
+    state.fileSequence = parsed.fileSequence;
     state.binSize = binSize;
     state.binRows = binRows;
-    for (const LoadedBall& values : loaded) {
+    for (const StateFileBall& values : parsed.balls) {
         Ball* ball = newBall(state);
         ball->x = values.x;
         ball->y = values.y;
@@ -250,8 +315,108 @@ bool loadState(SimulationState& state, const char* path, std::string* error) {
         appendBall(state.balls, ball);
     }
     // With no ball read the radius keeps its value.
-    if (!loaded.empty()) state.ballRadius = loaded.back().radius;
-    return true;
+    if (!parsed.balls.empty()) state.ballRadius = parsed.balls.back().radius;
+    return result;
+}
+
+LoadResult loadStateFromBytes(SimulationState& state, std::string_view bytes, const std::string& name) {
+    const StateParse parse = parseState(bytes);
+    if (!parse.ok()) {
+        LoadResult result;
+        result.ok = false;
+        result.message = name + ": " + parse.problem;
+        return result;
+    }
+    return applyParsedState(state, parse.state, name);
+}
+
+LoadResult loadState(SimulationState& state, const char* path) {
+    const std::string name = path;
+    auto refuse = [&](const std::string& problem) {
+        LoadResult result;
+        result.ok = false;
+        result.message = name + ": " + problem;
+        return result;
+    };
+
+    // Only a regular file has an end: a device such as /dev/zero or a pipe
+    // would be read until the memory runs out, and a folder reads as empty.
+    std::error_code statusError;
+    const std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(name), statusError);
+    if (!statusError) {
+        if (std::filesystem::is_directory(status)) {
+            return refuse("cannot load the state file: it is a folder, not a file");
+        }
+        if (!std::filesystem::is_regular_file(status)) {
+            return refuse("cannot load the state file: it is not a regular file (a device, a pipe or a socket)");
+        }
+    }
+
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return refuse(std::string("cannot open the state file: ") + std::strerror(errno));
+    }
+    std::string text;
+    try {
+        std::ostringstream content;
+        content << in.rdbuf();
+        if (in.bad()) return refuse("cannot read the state file");
+        text = std::move(content).str();
+    } catch (const std::bad_alloc&) {
+        return refuse("cannot read the state file: it is too large for the memory");
+    }
+    return loadStateFromBytes(state, text, name);
+}
+
+std::string formatState(const SimulationState& state) {
+    std::string text;
+    writeStateText(state, [&](const std::string& piece) {
+        text += piece;
+        return true;
+    });
+    return text;
+}
+
+IoResult saveState(const SimulationState& state, const char* path) {
+    const std::string target = path;
+    const std::string temporary = target + ".tmp";
+    auto failure = [&](const std::string& reason) {
+        return IoResult::failure("cannot write state file " + target + ": " + reason);
+    };
+
+    // A temporary file left by a run that was killed mid-save is of no use;
+    // a link there must not send this save elsewhere. Anything else of that
+    // name (a folder) is not ours to remove, and the open below fails on it.
+    std::error_code ignored;
+    const std::filesystem::file_status stale = std::filesystem::symlink_status(temporary, ignored);
+    if (std::filesystem::is_regular_file(stale) || std::filesystem::is_symlink(stale)) {
+        std::filesystem::remove(temporary, ignored);
+    }
+
+    // Text mode: the platform's own line end.
+    std::FILE* file = std::fopen(temporary.c_str(), "w");
+    if (file == nullptr) return failure(std::strerror(errno));
+    int writeErrno = 0;
+    bool ok = writeStateText(state, [&](const std::string& piece) {
+        if (std::fwrite(piece.data(), 1, piece.size(), file) == piece.size()) return true;
+        writeErrno = errno;
+        return false;
+    });
+    if (ok && !syncToDisk(file)) {
+        ok = false;
+        writeErrno = errno;
+    }
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        writeErrno = errno;
+    }
+    std::error_code renameError;
+    if (ok) renameError = replaceFile(temporary, target);
+    if (!ok || renameError) {
+        std::filesystem::remove(temporary, ignored);
+        return failure(renameError ? renameError.message() : std::strerror(writeErrno != 0 ? writeErrno : EIO));
+    }
+    return IoResult::success();
 }
 
 }  // namespace caloria

@@ -1,24 +1,74 @@
 #pragma once
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "io/io_result.h"
 #include "sim/state.h"
 
 namespace caloria {
 
-struct SimulationState;
+// One ball as the state file holds it.
+struct StateFileBall {
+    double x, y, vx, vy, temperature;
+    int32_t color;
+    double mass, radius;
+};
 
-// Writes the whole run to path (a temporary file beside it, renamed over it,
-// so an interrupted save leaves the previous file whole). On failure prints
-// one line naming the file on standard error and returns false.
-bool saveState(const SimulationState& state, const char* path);
-inline bool saveState(const SimulationState& state) { return saveState(state, state.stateFileName.c_str()); }
+// Everything a state file holds, read but not yet applied.
+struct ParsedState {
+    int32_t ballCount = 0;
+    double ambientTemperature = 0.0;
+    double conduction = 0.0;
+    double ambientExchange = 0.0;
+    double addedHeat = 0.0;
+    double timeStep = 0.0;
+    double buoyancyFactor = 0.0;
+    int32_t fileSequence = 0;
+    int32_t binSize = 0;
+    int32_t binRows = 0;
+    std::vector<StateFileBall> balls;  // ballCount of them, none when it is 0 or less
+};
 
-// Appends the balls of the file at path and restores its settings. A file that
-// cannot be opened or parsed changes nothing: one line on standard error names
-// the file and what was wrong, and the same text goes to *error.
-bool loadState(SimulationState& state, const char* path, std::string* error = nullptr);
-inline bool loadState(SimulationState& state, std::string* error = nullptr) {
-    return loadState(state, state.stateFileName.c_str(), error);
-}
+struct StateParse {
+    ParsedState state;
+    // Where and why the text was refused ("line 3: ..."); empty when it parsed.
+    std::string problem;
+    bool ok() const { return problem.empty(); }
+};
+
+// The reader on bytes in memory: the values of the file, or where it went
+// wrong. A count above ballCountCeiling is refused before any ball is read.
+StateParse parseState(std::string_view bytes);
+
+struct LoadResult : IoResult {
+    // A line worth reporting although the load succeeded (bins replaced).
+    std::string notice;
+};
+
+// Applies a parsed file: appends its balls and restores its settings. Bin
+// settings that do not fit the room are replaced by the rule for the largest
+// radius, and the result's notice says so; name is the file named in it.
+LoadResult applyParsedState(SimulationState& state, const ParsedState& parsed, const std::string& name);
+
+// parseState, then applyParsedState. A text that does not parse changes
+// nothing; the message names the file (name) and what was wrong.
+LoadResult loadStateFromBytes(SimulationState& state, std::string_view bytes, const std::string& name);
+
+// The same for the file at path, which must be a regular file: a folder, a
+// device or a pipe is refused without being read.
+LoadResult loadState(SimulationState& state, const char* path);
+inline LoadResult loadState(SimulationState& state) { return loadState(state, state.stateFileName.c_str()); }
+
+// The text of the state file, with '\n' line ends.
+std::string formatState(const SimulationState& state);
+
+// Writes the whole run to path: a temporary file "<path>.tmp" beside it is
+// written, flushed to the disk and renamed over path, so an interrupted save
+// leaves the previous file whole. Any failure removes the temporary file and
+// leaves path as it was.
+IoResult saveState(const SimulationState& state, const char* path);
+inline IoResult saveState(const SimulationState& state) { return saveState(state, state.stateFileName.c_str()); }
 
 }  // namespace caloria

@@ -12,6 +12,8 @@ packages=(
   # for its dialogs, and the tools of the desktop smoke test and the package.
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
   wine64 fonts-wine xdotool imagemagick zip
+  # The fuzz target (clang with libFuzzer) and ThreadSanitizer.
+  clang-14 libclang-rt-14-dev libtsan2
 )
 
 missing=()

@@ -7,6 +7,7 @@
 namespace caloria {
 
 struct Ball;
+struct IoResult;  // io/io_result.h: only the hosts and the loop look inside
 
 enum class StartupDialog { Logging, PopulationChoice, FixedSize, MixedSize, RandomSize, Parameters };
 
@@ -23,9 +24,9 @@ public:
     virtual void repaintAll() = 0;
     // The frame counter overlay in the window surface's bottom-right corner.
     virtual void drawFrameCounter(int32_t number) = 0;
-    // Writes a bitmap of the window surface to path; false when the file
-    // could not be written.
-    virtual bool writeSnapshot(const char* path) = 0;
+    // Writes a bitmap of the window surface to path, and says whether it
+    // could be written whole.
+    virtual IoResult writeSnapshot(const char* path) = 0;
     // Runs one start-up dialog and returns when it is closed; its choices are
     // left in the simulation state.
     virtual void runStartupDialog(StartupDialog dialog) = 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <string>
 
 #include "io/frame_log.h"
 #include "io/state_file.h"
@@ -12,6 +13,7 @@
 #include "sim/motion.h"
 #include "sim/population.h"
 #include "sim/random.h"
+#include "sim/report.h"
 #include "sim/state.h"
 #include "sim/thermal.h"
 
@@ -47,16 +49,20 @@ void runStartup(SimulationState& state, SimulationHost& host, uint32_t seed, std
 
 namespace {
 
-void reportOutput(bool ok, bool& failing, const char* kind, const char* path) {
-    if (!ok && !failing) {
-        std::fprintf(stderr, "caloria: cannot write %s %s\n", kind, path);
+// A kind of output that keeps failing (a full disk, a missing folder) is
+// reported once, and again only after a file of that kind was written.
+void reportOutput(const IoResult& result, bool& failing, const char* kind, const char* path, StepResult& step) {
+    if (!result.ok) {
+        ++step.unwrittenFiles;
+        if (!failing) reportProblem(std::string("cannot write ") + kind + " " + path);
     }
-    failing = !ok;
+    failing = !result.ok;
 }
 
 }  // namespace
 
-void runStep(SimulationState& state, SimulationHost& host, ContactSearch& search, bool draw) {
+StepResult runStep(SimulationState& state, SimulationHost& host, ContactSearch& search, bool draw) {
+    StepResult result;
     rebuildBins(state);
     search.beginSweep(state);
     SimulationHost* drawer = draw ? &host : nullptr;
@@ -77,7 +83,8 @@ void runStep(SimulationState& state, SimulationHost& host, ContactSearch& search
     if (state.saveRequested != 0) {
         state.saveRequested = 0;
         std::lock_guard<std::mutex> lock(state.fileWriteLock);
-        saveState(state);
+        result.saveServed = true;
+        result.save = saveState(state);
     }
 
     const int32_t c = state.frameCounter;
@@ -88,7 +95,7 @@ void runStep(SimulationState& state, SimulationHost& host, ContactSearch& search
                                     frameLogExtension)) {
             std::lock_guard<std::mutex> lock(state.fileWriteLock);
             reportOutput(writeFrameLog(state, state.outputFileName), state.frameLogFailing, "frame log",
-                         state.outputFileName);
+                         state.outputFileName, result);
         }
         if (draw) host.drawFrameCounter(n);
     }
@@ -99,7 +106,7 @@ void runStep(SimulationState& state, SimulationHost& host, ContactSearch& search
                                     snapshotExtension)) {
             std::lock_guard<std::mutex> lock(state.fileWriteLock);
             reportOutput(host.writeSnapshot(state.outputFileName), state.snapshotFailing, "snapshot",
-                         state.outputFileName);
+                         state.outputFileName, result);
         }
     }
 
@@ -110,13 +117,16 @@ void runStep(SimulationState& state, SimulationHost& host, ContactSearch& search
     state.ambientTemperature = s > 40.0 ? 40.0 : s;
 
     state.frameCounter = c > 1000 ? 0 : c + 1;
+    return result;
 }
 
 void simulationThread(SimulationState& state, SimulationHost& host) {
     runStartup(state, host, seedFromClock());
     FastContactSearch search;
     for (;;) {
-        runStep(state, host, search);
+        const StepResult step = runStep(state, host, search);
+        // The S key's save has no one else to tell.
+        if (step.saveServed && !step.save.ok) reportProblem(step.save.message);
     }
 }
 

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "io/io_result.h"
+
 namespace caloria {
 
 struct SimulationState;
@@ -16,11 +18,23 @@ void runStartup(SimulationState& state, SimulationHost& host, uint32_t seed, std
 // The seed the program uses: the low 32 bits of the calendar time in seconds.
 uint32_t seedFromClock();
 
+// What a step's files came to.
+struct StepResult {
+    // Whether the step served a save request, and how the save went. A failed
+    // save is for the caller to report: the desktop program prints it, the
+    // batch runner fails with it.
+    bool saveServed = false;
+    IoResult save;
+    // Periodic output files of the step that could not be written. The step
+    // reports these itself, once per kind until one of that kind succeeds.
+    int unwrittenFiles = 0;
+};
+
 // Exactly one step: bins, the sweep, the repaint and save requests, the
 // periodic outputs, the air temperature and the frame counter. The sweep
 // finds contacts through search, which its caller keeps from step to step.
 // With draw false no drawing call is made (physics-only timing).
-void runStep(SimulationState& state, SimulationHost& host, ContactSearch& search, bool draw = true);
+StepResult runStep(SimulationState& state, SimulationHost& host, ContactSearch& search, bool draw = true);
 
 // The worker thread's body: start-up, then steps for ever, with the fast
 // contact search.

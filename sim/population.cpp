@@ -58,8 +58,17 @@ void createBall(SimulationState& state, bool randomRadius, double radius) {
     appendBall(state.balls, ball);
 }
 
+// No count reaches the builder above the ceiling from the dialogs, the batch
+// runner or the state file; should one come anyway, the list stops growing at
+// the ceiling rather than filling the memory.
+int32_t roomInList(const SimulationState& state, int32_t count) {
+    const int32_t room = state.balls.count < ballCountCeiling ? ballCountCeiling - state.balls.count : 0;
+    return count < room ? count : room;
+}
+
 void createGroup(SimulationState& state, int32_t count, double radius) {
-    for (int32_t i = 0; i < count; ++i) createBall(state, false, radius);
+    const int32_t n = roomInList(state, count);
+    for (int32_t i = 0; i < n; ++i) createBall(state, false, radius);
 }
 
 }  // namespace
@@ -70,14 +79,17 @@ void buildPopulation(SimulationState& state) {
             createGroup(state, state.ballCount, state.ballRadius);
             break;
         case PopulationType::Mixed:
-            // Summed as they stand, negative counts included.
-            state.ballCount = state.smallCount + state.mediumCount + state.largeCount;
+            // Summed as they stand, negative counts included, and wrapping
+            // like the machine's own addition should the sum pass 32 bits.
+            state.ballCount = static_cast<int32_t>(static_cast<uint32_t>(state.smallCount) +
+                                                   static_cast<uint32_t>(state.mediumCount) +
+                                                   static_cast<uint32_t>(state.largeCount));
             createGroup(state, state.smallCount, state.smallRadius);
             createGroup(state, state.mediumCount, state.mediumRadius);
             createGroup(state, state.largeCount, state.largeRadius);
             break;
         case PopulationType::Random:
-            for (int32_t i = 0; i < state.ballCount; ++i) createBall(state, true, 0.0);
+            for (int32_t i = 0, n = roomInList(state, state.ballCount); i < n; ++i) createBall(state, true, 0.0);
             break;
         case PopulationType::Saved:
             break;

@@ -83,6 +83,12 @@ private:
     std::string text_;
 };
 
+// The most balls a run may hold. The room has space for about 917,000 discs of
+// the smallest radius the dialogs offer (0.5), so a larger count is a mistake,
+// and it would exhaust the memory before the first step. The state file's
+// count and every count the population builder gets stay within it.
+constexpr int32_t ballCountCeiling = 1'000'000;
+
 constexpr size_t outputFileNameCapacity = 4096 + 32;
 constexpr const char* outputNamePrefix = "Screen#";
 constexpr const char* frameLogExtension = ".dat";

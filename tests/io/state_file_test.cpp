@@ -155,7 +155,8 @@ TEST_F(StateFile, DamagedFilesChangeNothing) {
         {"fewer balls than the count", header + ball, "ball 2 of 2"},
         {"ball cut inside", header + ball + "1 2 3", "ball 2 of 2"},
         {"colour as text", header + ball + "1 2 3 4 21.0 red 0.5 2.5\n", "\"red\" is not a number"},
-        {"huge count", "2000000000\n" + header.substr(2) + ball, "ball 2 of 2000000000"},
+        {"large count, few balls", "900000\n" + header.substr(2) + ball, "ball 2 of 900000"},
+        {"count above the ceiling", "2000000000\n" + header.substr(2) + ball, "above the limit of 1000000 balls"},
         {"count beyond 32 bits", "99999999999\n" + header.substr(2), "out of range"},
     };
     for (const DamagedCase& c : cases) {
@@ -163,23 +164,23 @@ TEST_F(StateFile, DamagedFilesChangeNothing) {
         auto state = std::make_unique<SimulationState>();
         state->timeStep = 0.33;
         state->fileSequence = 5;
-        std::string error;
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(loadState(*state, path.c_str(), &error)) << c.name;
-        const std::string err = testing::internal::GetCapturedStderr();
+        const LoadResult result = loadState(*state, path.c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the reader printed";
+        EXPECT_FALSE(result.ok) << c.name;
+        const std::string& error = result.message;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
-        EXPECT_NE(err.find(path), std::string::npos) << c.name;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.name << ": " << err;
+        // One line that names the file, for the caller to report.
+        EXPECT_NE(error.find(path), std::string::npos) << c.name;
+        EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 0) << c.name << ": " << error;
         EXPECT_EQ(state->balls.count, 0) << c.name;
         EXPECT_EQ(state->timeStep.get(), 0.33) << c.name;
         EXPECT_EQ(state->fileSequence, 5) << c.name;
     }
     auto state = std::make_unique<SimulationState>();
-    std::string error;
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(loadState(*state, (dir / "missing.dat").string().c_str(), &error));
-    testing::internal::GetCapturedStderr();
-    EXPECT_NE(error.find("missing.dat"), std::string::npos);
+    const LoadResult missing = loadState(*state, (dir / "missing.dat").string().c_str());
+    EXPECT_FALSE(missing.ok);
+    EXPECT_NE(missing.message.find("missing.dat"), std::string::npos);
 }
 
 TEST_F(StateFile, NegativeCountReadsNoBall) {
@@ -203,13 +204,17 @@ TEST_F(StateFile, OutOfRangeBinsAreReplacedWithOneLine) {
         writeAll(path, "1\n12.50\n0.9901\n0.999990\n1.275\n0.160\n1.5\n42\n" + std::to_string(c.size) + "\n" +
                            std::to_string(c.rows) + "\n1 2 3 4 21.0 255 0.5 2.5\n");
         auto state = std::make_unique<SimulationState>();
-        testing::internal::CaptureStderr();
-        ASSERT_TRUE(loadState(*state, path.c_str()));
-        const std::string err = testing::internal::GetCapturedStderr();
+        const LoadResult result = loadState(*state, path.c_str());
+        ASSERT_TRUE(result.ok) << result.message;
         EXPECT_EQ(state->binSize, c.expectSize) << c.size << "x" << c.rows;
         EXPECT_EQ(state->binRows, c.expectRows) << c.size << "x" << c.rows;
+        // One line for the caller to report when the bins were replaced.
         const bool replaced = c.expectSize != c.size;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), replaced ? 1 : 0) << err;
+        EXPECT_EQ(!result.notice.empty(), replaced) << result.notice;
+        EXPECT_EQ(std::count(result.notice.begin(), result.notice.end(), '\n'), 0) << result.notice;
+        if (replaced) {
+            EXPECT_NE(result.notice.find(path), std::string::npos) << result.notice;
+        }
         EXPECT_EQ(state->balls.count, 1);
     }
 }
@@ -220,10 +225,9 @@ TEST_F(StateFile, FailedSaveKeepsThePreviousFile) {
     writeAll(path, "previous");
     // The temporary name is taken by a folder, so the write cannot start.
     fs::create_directories(path + ".tmp");
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(saveState(*state, path.c_str()));
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(path), std::string::npos);
+    const IoResult result = saveState(*state, path.c_str());
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.message.find(path), std::string::npos);
     EXPECT_EQ(readFile(path), "previous");
 }
 

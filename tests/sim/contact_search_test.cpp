@@ -52,7 +52,7 @@ public:
     void drawBall(const Ball&, uint32_t) override {}
     void repaintAll() override {}
     void drawFrameCounter(int32_t) override {}
-    bool writeSnapshot(const char*) override { return true; }
+    IoResult writeSnapshot(const char*) override { return IoResult::success(); }
     void runStartupDialog(StartupDialog) override {}
 };
 
@@ -317,13 +317,13 @@ TEST_P(ContactSearch, AgreesWithTheChainWalkToTheLastBit) {
     }
 
     const std::string name = std::string(p.name) + (indexEverySweep ? "_indexed" : "_walked");
-    ASSERT_TRUE(saveState(fast, outputPath(name + "_fast.dat").c_str()));
-    ASSERT_TRUE(saveState(plain, outputPath(name + "_plain.dat").c_str()));
+    ASSERT_TRUE(saveState(fast, outputPath(name + "_fast.dat").c_str()).ok);
+    ASSERT_TRUE(saveState(plain, outputPath(name + "_plain.dat").c_str()).ok);
     const std::string fastState = readFile(outputPath(name + "_fast.dat"));
     EXPECT_FALSE(fastState.empty());
     EXPECT_EQ(fastState, readFile(outputPath(name + "_plain.dat")));
-    ASSERT_TRUE(writeFrameLog(fast, outputPath(name + "_fast.log").c_str()));
-    ASSERT_TRUE(writeFrameLog(plain, outputPath(name + "_plain.log").c_str()));
+    ASSERT_TRUE(writeFrameLog(fast, outputPath(name + "_fast.log").c_str()).ok);
+    ASSERT_TRUE(writeFrameLog(plain, outputPath(name + "_plain.log").c_str()).ok);
     EXPECT_EQ(readFile(outputPath(name + "_fast.log")), readFile(outputPath(name + "_plain.log")));
 
     // The comparison means little unless the paths it is about were taken.

@@ -26,9 +26,9 @@ public:
     void drawBall(const Ball&, uint32_t) override { ++draws; }
     void repaintAll() override { events.push_back("repaint" + savedMark()); }
     void drawFrameCounter(int32_t n) override { events.push_back("counter " + std::to_string(n) + savedMark()); }
-    bool writeSnapshot(const char* path) override {
+    IoResult writeSnapshot(const char* path) override {
         events.push_back(std::string("snapshot ") + fs::path(path).filename().string() + savedMark());
-        return true;
+        return IoResult::success();
     }
     void runStartupDialog(StartupDialog dialog) override {
         dialogs.push_back(dialog);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "io/io_result.h"
 #include "sim/host.h"
 #include "sim/motion.h"
 #include "sim/state.h"
@@ -22,7 +23,7 @@ public:
     void drawBall(const Ball& ball, uint32_t color) override { draws.push_back({ball.x, ball.y, color}); }
     void repaintAll() override {}
     void drawFrameCounter(int32_t) override {}
-    bool writeSnapshot(const char*) override { return true; }
+    IoResult writeSnapshot(const char*) override { return IoResult::success(); }
     void runStartupDialog(StartupDialog) override {}
 };
 

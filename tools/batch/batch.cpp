@@ -11,6 +11,7 @@
 #include "sim/contact_search.h"
 #include "sim/host.h"
 #include "sim/loop.h"
+#include "sim/report.h"
 #include "sim/state.h"
 #include "ui/dialogs/logic/dialogs.h"
 #include "ui/dialogs/logic/memory_view.h"
@@ -150,15 +151,15 @@ bool parseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
             o.preset = static_cast<int>(n);
         } else if (arg == "--count") {
             if (!needValue()) return false;
-            if (!parseLong(value, INT32_MIN, INT32_MAX, n)) {
-                error = "--count takes a whole number";
+            if (!parseLong(value, 0, ballCountCeiling, n)) {
+                error = "--count takes a whole number from 0 to " + std::to_string(ballCountCeiling);
                 return false;
             }
             o.count = static_cast<int32_t>(n);
         } else if (arg == "--radius") {
             if (!needValue()) return false;
-            if (!parseDouble(value, d) || !(d > 0.0) || d > 1e6) {
-                error = "--radius takes a positive number";
+            if (!parseDouble(value, d)) {
+                error = "--radius takes a number";
                 return false;
             }
             o.radius = d;
@@ -221,6 +222,16 @@ bool parseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
         error = "--count and --radius go with --population fixed or random";
         return false;
     }
+    if (o.radius) {
+        // The limits of the dialogs' radius buttons: a ball of another size
+        // does not fit the room, or not its bins.
+        const double largest = o.population == "random" ? 40.0 : 50.0;
+        if (!(*o.radius >= 0.5 && *o.radius <= largest)) {
+            error = "--radius takes a number from 0.5 to " + formatText("%.0f", largest) + " with --population " +
+                    o.population;
+            return false;
+        }
+    }
     if (o.steps < 0) {
         error = "--steps K is required";
         return false;
@@ -250,7 +261,7 @@ int runBatch(const BatchOptions& given) {
     BatchHost host(*state, options, console);
     runStartup(*state, host, options.seed ? *options.seed : seedFromClock(), options.quiet ? nullptr : stdout);
     if (host.loadFailed) {
-        // loadState has already said which file and what was wrong.
+        // The dialog has already said which file and what was wrong.
         return 1;
     }
     state->smallFlag = options.frameLogs ? 1 : 0;
@@ -258,24 +269,37 @@ int runBatch(const BatchOptions& given) {
     if (!options.saveFile.empty()) state->stateFileName = options.saveFile;
 
     int exitCode = 0;
-    if (!options.saveFile.empty() && options.steps == 0) {
-        if (!saveState(*state)) exitCode = 1;
-    }
+    // A failed save is reported as the desktop program reports it, and fails
+    // the run: a file of that name may still be there from before.
+    auto checkSave = [&](const IoResult& save) {
+        if (save.ok) return;
+        reportProblem(save.message);
+        exitCode = 1;
+    };
+    if (!options.saveFile.empty() && options.steps == 0) checkSave(saveState(*state));
+    long long unwrittenFiles = 0;
     const bool draw = !options.noDraw;
     const std::unique_ptr<ContactSearch> search = makeContactSearch(options.plainSearch);
     const auto start = std::chrono::steady_clock::now();
     for (long long step = 1; step <= options.steps; ++step) {
         // The save is served at the loop's own place in the last step.
         if (step == options.steps && !options.saveFile.empty()) state->saveRequested = 1;
-        runStep(*state, host, *search, draw);
+        const StepResult result = runStep(*state, host, *search, draw);
+        unwrittenFiles += result.unwrittenFiles;
+        if (result.saveServed) checkSave(result.save);
     }
     host.finishDrawing();  // the last step's discs count toward the time
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!options.saveFile.empty() && options.steps > 0 && !std::filesystem::exists(options.saveFile)) exitCode = 1;
 
     std::printf("steps=%lld balls=%d seconds=%.3f steps_per_second=%.1f\n", options.steps, state->balls.count, seconds,
                 seconds > 0.0 ? static_cast<double>(options.steps) / seconds : 0.0);
     std::fflush(stdout);
+    if (unwrittenFiles > 0) {
+        // Each kind was reported when it began to fail; this is the tally.
+        std::fprintf(stderr, "caloria-batch: %lld output file%s could not be written\n", unwrittenFiles,
+                     unwrittenFiles == 1 ? "" : "s");
+        exitCode = 1;
+    }
     return exitCode;
 }
 

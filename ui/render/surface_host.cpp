@@ -178,7 +178,7 @@ void SurfaceHost::drawFrameCounter(int32_t number) {
     surfaces_.drawFrameCounter(number);
 }
 
-bool SurfaceHost::writeSnapshot(const char* path) {
+IoResult SurfaceHost::writeSnapshot(const char* path) {
     finishDrawing();
     return writeSnapshotBitmap(surfaces_.window(), path);
 }

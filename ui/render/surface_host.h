@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "io/io_result.h"
 #include "sim/host.h"
 #include "ui/render/renderer.h"
 
@@ -57,7 +58,7 @@ public:
     void repaintAll() override;
     void drawFrameCounter(int32_t number) override;
     // A bitmap of the window surface.
-    bool writeSnapshot(const char* path) override;
+    IoResult writeSnapshot(const char* path) override;
 
     // Returns when every disc asked for so far is on the surfaces and the
     // drawing thread has let them go. Call it from the simulation's thread

@@ -101,22 +101,33 @@ private:
     int selectedRadio_ = idFixedSize;  // the radio button of the type that stands
 };
 
+// The text of the message box that refuses a typed count above
+// ballCountCeiling; it names the limit.
+std::string countAboveCeilingMessage();
+
+// The three size dialogs refuse, on OK, a count above ballCountCeiling: the
+// dialog stays open for a correction and, given services, a message box names
+// the limit. Counts up to the ceiling are read as they stand.
+
 // "Fixed size population", template 121.
 class FixedSizeDialog final : public DialogLogic {
 public:
     explicit FixedSizeDialog(SimulationState& state);
+    FixedSizeDialog(SimulationState& state, DialogServices& services);
     const DialogTemplate& dialogTemplate() const override;
     bool initialise(DialogView& view) override;
     bool command(DialogView& view, int id, int notification) override;
 
 private:
     SimulationState& state_;
+    DialogServices* services_ = nullptr;
 };
 
 // "Random size population", template 122.
 class RandomSizeDialog final : public DialogLogic {
 public:
     RandomSizeDialog(SimulationState& state, Console& console);
+    RandomSizeDialog(SimulationState& state, Console& console, DialogServices& services);
     const DialogTemplate& dialogTemplate() const override;
     bool initialise(DialogView& view) override;
     bool command(DialogView& view, int id, int notification) override;
@@ -124,12 +135,15 @@ public:
 private:
     SimulationState& state_;
     Console& console_;
+    DialogServices* services_ = nullptr;
 };
 
-// "Mixed size population", template 123.
+// "Mixed size population", template 123. Besides each count, the balls of the
+// three counts together stay within the ceiling.
 class MixedSizeDialog final : public DialogLogic {
 public:
     MixedSizeDialog(SimulationState& state, Console& console);
+    MixedSizeDialog(SimulationState& state, Console& console, DialogServices& services);
     const DialogTemplate& dialogTemplate() const override;
     bool initialise(DialogView& view) override;
     bool command(DialogView& view, int id, int notification) override;
@@ -137,6 +151,7 @@ public:
 private:
     SimulationState& state_;
     Console& console_;
+    DialogServices* services_ = nullptr;
 };
 
 // One column of "Parameters": a coefficient with its buttons, step, limits and

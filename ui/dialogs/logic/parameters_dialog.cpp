@@ -88,11 +88,11 @@ std::unique_ptr<DialogLogic> makeDialogLogic(int templateId, SimulationState& st
         case settingsHelpTemplateId:
             return std::make_unique<MessageDialog>(templateId);
         case fixedSizeTemplateId:
-            return std::make_unique<FixedSizeDialog>(state);
+            return std::make_unique<FixedSizeDialog>(state, services);
         case randomSizeTemplateId:
-            return std::make_unique<RandomSizeDialog>(state, console);
+            return std::make_unique<RandomSizeDialog>(state, console, services);
         case mixedSizeTemplateId:
-            return std::make_unique<MixedSizeDialog>(state, console);
+            return std::make_unique<MixedSizeDialog>(state, console, services);
         case parametersTemplateId:
             return std::make_unique<ParametersDialog>(state, console, services);
         case populationChoiceTemplateId:

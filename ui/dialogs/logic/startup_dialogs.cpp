@@ -5,6 +5,7 @@
 #include "io/state_file.h"
 #include "sim/bins.h"
 #include "sim/population.h"
+#include "sim/report.h"
 #include "ui/dialogs/logic/dialogs.h"
 
 namespace caloria {
@@ -31,6 +32,10 @@ int32_t readCount(const std::string& text) {
     const int64_t value = negative ? -magnitude : magnitude;
     if (value > INT32_MAX) return INT32_MAX;
     return static_cast<int32_t>(value);
+}
+
+std::string countAboveCeilingMessage() {
+    return formatText("A run holds at most %d balls.\nPlease enter a smaller count.", ballCountCeiling);
 }
 
 std::string settingsLine(const SimulationState& state) {
@@ -61,6 +66,17 @@ void showCountAndRadius(const SimulationState& state, DialogView& view) {
     view.setItemText(idBallCount, formatText("%d", state.ballCount));
     view.setItemText(idRadiusDisplay, formatText("%3.1f", state.ballRadius));
 }
+
+// True, after telling the user, when balls is more than a run may hold; the
+// dialog then stays open with the field as typed.
+bool refuseAboveCeiling(int64_t balls, DialogServices* services, const DialogTemplate& dialog) {
+    if (balls <= ballCountCeiling) return false;
+    if (services != nullptr) services->showMessage(dialog.caption, countAboveCeilingMessage());
+    return true;
+}
+
+// The balls the builder makes of a count: none of a count of 0 or less.
+int64_t ballsOf(int32_t count) { return count > 0 ? count : 0; }
 
 }  // namespace
 
@@ -142,23 +158,27 @@ bool PopulationChoiceDialog::command(DialogView& view, int id, int) {
 void PopulationChoiceDialog::chooseSaved(DialogView& view) {
     const PopulationType before = state_.populationType;
     state_.populationType = PopulationType::Saved;
-    std::string error;
-    if (loadState(state_, &error)) {
+    const LoadResult loaded = loadState(state_);
+    if (loaded.ok) {
+        if (!loaded.notice.empty()) reportProblem(loaded.notice);
         selectedRadio_ = idSavedState;
         return;
     }
+    reportProblem(loaded.message);
     // Left at Saved, OK would start a room with no balls at all and no size
     // dialog to fill it. The choice that stood before comes back, on screen
     // too, and the user is told why.
     state_.populationType = before;
     view.setChecked(selectedRadio_, true);
     if (selectedRadio_ != idSavedState) view.setChecked(idSavedState, false);
-    services_.showMessage("Saved state", "The saved state could not be loaded.\n" + error);
+    services_.showMessage("Saved state", "The saved state could not be loaded.\n" + loaded.message);
 }
 
 // ------------------------------------------------------------ Fixed size
 
 FixedSizeDialog::FixedSizeDialog(SimulationState& state) : state_(state) {}
+FixedSizeDialog::FixedSizeDialog(SimulationState& state, DialogServices& services)
+    : state_(state), services_(&services) {}
 
 const DialogTemplate& FixedSizeDialog::dialogTemplate() const { return *findDialogTemplate(fixedSizeTemplateId); }
 
@@ -186,7 +206,11 @@ bool FixedSizeDialog::command(DialogView& view, int id, int notification) {
     if (id == idOk || id == idCancel) {
         // The count field can be edited, and a user who types a number expects
         // it to count; a chosen preset has already put its own count there.
-        if (id == idOk) state_.ballCount = readCount(view.itemText(idBallCount));
+        if (id == idOk) {
+            const int32_t count = readCount(view.itemText(idBallCount));
+            if (refuseAboveCeiling(ballsOf(count), services_, dialogTemplate())) return true;
+            state_.ballCount = count;
+        }
         view.endDialog(id);
         return true;
     }
@@ -204,6 +228,8 @@ bool FixedSizeDialog::command(DialogView& view, int id, int notification) {
 // ----------------------------------------------------------- Random size
 
 RandomSizeDialog::RandomSizeDialog(SimulationState& state, Console& console) : state_(state), console_(console) {}
+RandomSizeDialog::RandomSizeDialog(SimulationState& state, Console& console, DialogServices& services)
+    : state_(state), console_(console), services_(&services) {}
 
 const DialogTemplate& RandomSizeDialog::dialogTemplate() const { return *findDialogTemplate(randomSizeTemplateId); }
 
@@ -226,13 +252,16 @@ bool RandomSizeDialog::command(DialogView& view, int id, int notification) {
         case idRadiusSmaller:
             radiusSmaller(state_, view);
             return false;
-        case idOk:
+        case idOk: {
             // The radius is the one the buttons left; the display is not read back.
-            state_.ballCount = readCount(view.itemText(idBallCount));
+            const int32_t count = readCount(view.itemText(idBallCount));
+            if (refuseAboveCeiling(ballsOf(count), services_, dialogTemplate())) return false;
+            state_.ballCount = count;
             console_.print(settingsLine(state_));
             binSizeForRadius(state_, state_.ballRadius);
             view.endDialog(0);
             return false;
+        }
         default:
             return false;
     }
@@ -241,6 +270,8 @@ bool RandomSizeDialog::command(DialogView& view, int id, int notification) {
 // ------------------------------------------------------------ Mixed size
 
 MixedSizeDialog::MixedSizeDialog(SimulationState& state, Console& console) : state_(state), console_(console) {}
+MixedSizeDialog::MixedSizeDialog(SimulationState& state, Console& console, DialogServices& services)
+    : state_(state), console_(console), services_(&services) {}
 
 const DialogTemplate& MixedSizeDialog::dialogTemplate() const { return *findDialogTemplate(mixedSizeTemplateId); }
 
@@ -279,17 +310,24 @@ bool MixedSizeDialog::command(DialogView& view, int id, int notification) {
         case idMediumDown: return down(state_.mediumRadius, idMediumRadius);
         case idLargeUp: return up(state_.largeRadius, idLargeRadius);
         case idLargeDown: return down(state_.largeRadius, idLargeRadius);
-        case idOk:
+        case idOk: {
             // Radii come from the buttons; the radius fields are not read back.
-            state_.smallCount = readCount(view.itemText(idSmallCount));
-            state_.mediumCount = readCount(view.itemText(idMediumCount));
-            state_.largeCount = readCount(view.itemText(idLargeCount));
+            const int32_t small = readCount(view.itemText(idSmallCount));
+            const int32_t medium = readCount(view.itemText(idMediumCount));
+            const int32_t large = readCount(view.itemText(idLargeCount));
+            if (refuseAboveCeiling(ballsOf(small) + ballsOf(medium) + ballsOf(large), services_, dialogTemplate())) {
+                return false;
+            }
+            state_.smallCount = small;
+            state_.mediumCount = medium;
+            state_.largeCount = large;
             console_.print(formatText("Mixed population s:%d, %4.2f m:%d, %4.2f l:%d, %4.2f\n", state_.smallCount,
                                       state_.smallRadius, state_.mediumCount, state_.mediumRadius,
                                       state_.largeCount, state_.largeRadius));
             binSizeForRadius(state_, state_.largeRadius);
             view.endDialog(0);
             return false;
+        }
         default:
             return false;
     }
