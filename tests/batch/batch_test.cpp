@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/process.h"
 
 namespace {
@@ -36,7 +37,8 @@ class Batch : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              ("caloria-batch-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("caloria-batch-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               test::uniqueSuffix());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

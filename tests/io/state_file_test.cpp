@@ -7,6 +7,7 @@
 #include <string>
 
 #include "io/state_file.h"
+#include "support/files.h"
 #include "support/process.h"
 #include "sim/population.h"
 #include "sim/random.h"
@@ -28,7 +29,8 @@ class StateFile : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              ("caloria-state-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("caloria-state-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               test::uniqueSuffix());
         fs::remove_all(dir);
         fs::create_directories(dir);
         path = (dir / "State.dat").string();
