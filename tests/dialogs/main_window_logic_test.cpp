@@ -89,6 +89,17 @@ TEST(MainWindow, LeftButtonReleaseAsksForARepaint) {
     EXPECT_EQ(state->repaintRequest.get(), 0);
 }
 
+TEST(MainWindow, MenuDialogs) {
+    const std::pair<MenuAction, int> cases[] = {
+        {MenuAction::OpenAbout, 118},      {MenuAction::OpenHelp, 120},       {MenuAction::OpenParameters, 124},
+        {MenuAction::Exit, 0},             {MenuAction::Nothing, 0},          {MenuAction::ChooseLogFolder, 0},
+        {MenuAction::NotACommand, 0},
+    };
+    for (const auto& [action, templateId] : cases) {
+        EXPECT_EQ(menuDialogTemplateId(action), templateId) << static_cast<int>(action);
+    }
+}
+
 TEST(MainWindow, MenuCommands) {
     const std::pair<int, MenuAction> cases[] = {
         {4001, MenuAction::Exit},           {4002, MenuAction::OpenAbout},

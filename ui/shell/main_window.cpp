@@ -156,25 +156,13 @@ bool MainWindow::takesAccelerator(QObject* receiver) const {
 }
 
 void MainWindow::runCommand(int command) {
-    switch (menuCommandAction(command)) {
-        case MenuAction::Exit:
-            quit_();
-            break;
-        case MenuAction::OpenAbout:
-            runDialog(aboutTemplateId);
-            break;
-        case MenuAction::OpenParameters:
-            runDialog(parametersTemplateId);
-            break;
-        case MenuAction::OpenHelp:
-            runDialog(settingsHelpTemplateId);
-            break;
-        case MenuAction::ChooseLogFolder:
-            services_.chooseLogFolder();
-            break;
-        case MenuAction::Nothing:
-        case MenuAction::NotACommand:
-            break;
+    const MenuAction action = menuCommandAction(command);
+    if (action == MenuAction::Exit) {
+        quit_();
+    } else if (action == MenuAction::ChooseLogFolder) {
+        services_.chooseLogFolder();
+    } else if (const int templateId = menuDialogTemplateId(action)) {
+        runDialog(templateId);
     }
 }
 

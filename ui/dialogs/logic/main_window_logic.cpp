@@ -65,6 +65,15 @@ MenuAction menuCommandAction(int command) {
     }
 }
 
+int menuDialogTemplateId(MenuAction action) {
+    switch (action) {
+        case MenuAction::OpenAbout: return aboutTemplateId;
+        case MenuAction::OpenParameters: return parametersTemplateId;
+        case MenuAction::OpenHelp: return settingsHelpTemplateId;
+        default: return 0;
+    }
+}
+
 std::string folderOfChosenPath(const std::string& path) {
 #ifdef _WIN32
     const char* separators = "\\/";

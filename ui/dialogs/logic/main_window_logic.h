@@ -49,6 +49,10 @@ enum class MenuAction {
 // What a menu or accelerator command (its low 16 bits) does.
 MenuAction menuCommandAction(int command);
 
+// The template of the dialog that action opens on the window thread, 0 for
+// an action that opens none.
+int menuDialogTemplateId(MenuAction action);
+
 // The folder part of a path the Save-As chooser returned, with its trailing
 // separator: the separators are searched from the start, each further one
 // from the second character after the previous (a separator right after
