@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/process.h"
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -28,32 +29,32 @@ struct BatchRun {
     std::string err;
 };
 
-// Runs caloria-batch with the given arguments, each passed whole, through the
-// platform's command interpreter. prefix goes before the command (POSIX shell
-// only: a limit or a trap).
+// Runs caloria-batch with the given arguments, each passed whole; the
+// console text comes back with LF line ends. A prefix (a limit or a trap,
+// POSIX shell only) runs the command through the shell instead.
 BatchRun runBatch(const std::vector<std::string>& arguments, const fs::path& dir, const std::string& prefix = "") {
-    const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+    namespace test = caloria::test;
+    if (prefix.empty()) {
+        const test::ProcessResult run = test::runProgram(CALORIA_BATCH, arguments, dir);
+        return {run.exitCode, test::withLfLineEnds(run.out), test::withLfLineEnds(run.err)};
+    }
 #ifdef _WIN32
-    auto quote = [](const std::string& text) { return "\"" + text + "\""; };
+    ADD_FAILURE() << "a shell prefix needs a POSIX shell";
+    return {-1, "", ""};
 #else
+    const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
     auto quote = [](const std::string& text) {
         std::string quoted = "'";
         for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
         return quoted + "'";
     };
-#endif
     std::string command = prefix + quote(CALORIA_BATCH);
     for (const std::string& argument : arguments) command.append(" ").append(quote(argument));
     command.append(" >").append(quote(out.string())).append(" 2>").append(quote(err.string()));
-#ifdef _WIN32
-    // cmd.exe takes the whole line in one more pair of quotes.
-    const int status = std::system(("\"" + command + "\"").c_str());
-    const int code = status;
-#else
     const int status = std::system(command.c_str());
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-#endif
     return {code, readAll(out), readAll(err)};
+#endif
 }
 
 class BatchFailure : public ::testing::Test {
@@ -155,7 +156,8 @@ TEST_F(BatchFailure, BinaryBytesAreEscapedInTheMessage) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("\\x1b]0;title\\x07\\x1b[2Jzzz"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
-    EXPECT_LT(run.err.size(), 200u) << run.err;
+    // The message names the file; what it quotes of the bytes is cut short.
+    EXPECT_LT(run.err.size(), 150u + file.string().size()) << run.err;
 }
 
 #ifndef _WIN32

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/process.h"
 #include "io/frame_log.h"
 #include "io/snapshot.h"
 #include "io/state_file.h"
@@ -165,7 +166,7 @@ TEST_F(HostileFiles, AStaleTemporaryFileConfusesNeitherSaveNorLoad) {
 #endif
     const IoResult saved = saveState(*state, path.c_str());
     ASSERT_TRUE(saved.ok) << saved.message;
-    EXPECT_EQ(readAll(path), expected);
+    EXPECT_EQ(caloria::test::readTextFile(path), expected);
     EXPECT_FALSE(fs::exists(temporary));
 
     // Loading reads State.dat, never the leftover beside it.
