@@ -15,7 +15,7 @@
 #include "state_file_properties.h"
 #include "tests/support/files.h"
 #include "tests/support/runs.h"
-#include "ui/render/surface.h"
+#include "picture.h"
 
 #ifndef _WIN32
 #include <csignal>
@@ -229,14 +229,14 @@ TEST_F(HostileFiles, FullDiskKeepsThePreviousStateFile) {
 
 TEST_F(HostileFiles, FullDiskLeavesNoPartialOutputFile) {
     auto state = spreadRun(20000);  // a frame log of about 540 kB
-    Surface surface(1210, 700);  // a snapshot of about 2.5 MB
+    const Picture surface(1210, 700);  // a snapshot of about 2.5 MB
     const std::string log = (dir / "Screen#0.dat").string();
     const std::string snapshot = (dir / "Screen#1.dat").string();
     IoResult logResult, snapshotResult;
     {
         FullDisk full(128 * 1024);
         logResult = writeFrameLog(*state, log.c_str());
-        snapshotResult = writeSnapshotBitmap(surface, snapshot.c_str());
+        snapshotResult = writeSnapshotBitmap(surface.view(), snapshot.c_str());
     }
     EXPECT_FALSE(logResult.ok);
     EXPECT_FALSE(snapshotResult.ok);
@@ -247,7 +247,7 @@ TEST_F(HostileFiles, FullDiskLeavesNoPartialOutputFile) {
 
     // With room again both are written whole.
     ASSERT_TRUE(writeFrameLog(*state, log.c_str()).ok);
-    ASSERT_TRUE(writeSnapshotBitmap(surface, snapshot.c_str()).ok);
+    ASSERT_TRUE(writeSnapshotBitmap(surface.view(), snapshot.c_str()).ok);
     EXPECT_EQ(fs::file_size(snapshot), 54u + 700u * 3632u);
 }
 #endif
