@@ -5,7 +5,7 @@
 
 #include "io/frame_log.h"
 #include "sim/state.h"
-#include "support/process.h"
+#include "tests/support/process.h"
 
 namespace caloria {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "io/state_file.h"
-#include "support/files.h"
-#include "support/process.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
 #include "sim/population.h"
 #include "sim/random.h"
 #include "sim/state.h"
