@@ -20,7 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using caloria::test::readAll;
+using caloria::test::readFile;
 
 struct BatchRun {
     int exitCode;
@@ -53,7 +53,7 @@ BatchRun runBatch(const std::vector<std::string>& arguments, const fs::path& dir
     const int status = std::system(command.c_str());
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 #endif
-    return {code, readAll(out), readAll(err)};
+    return {code, readFile(out), readFile(err)};
 }
 
 class BatchFailure : public ::testing::Test {
@@ -175,7 +175,7 @@ TEST_F(BatchFailure, AFullDiskLeavesNoHalfFiles) {
     EXPECT_NE(run.err.find("cannot write snapshot"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("cannot write state file"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("caloria-batch: 2 output files could not be written"), std::string::npos) << run.err;
-    EXPECT_EQ(readAll(saved), "previous");
+    EXPECT_EQ(readFile(saved), "previous");
     EXPECT_FALSE(fs::exists(saved.string() + ".tmp"));
     // The frame logs are whole; the snapshots are gone, not cut.
     EXPECT_TRUE(fs::exists(out / "Screen#0.dat"));
