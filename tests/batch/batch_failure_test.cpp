@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using caloria::test::readFile;
+using caloria::test::readTextFile;
 
 struct BatchRun {
     int exitCode;
@@ -53,7 +54,8 @@ BatchRun runBatch(const std::vector<std::string>& arguments, const fs::path& dir
     const int status = std::system(command.c_str());
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 #endif
-    return {code, readFile(out), readFile(err)};
+    // The console is text: its lines end in CR LF on Windows.
+    return {code, readTextFile(out), readTextFile(err)};
 }
 
 class BatchFailure : public ::testing::Test {
@@ -155,7 +157,9 @@ TEST_F(BatchFailure, BinaryBytesAreEscapedInTheMessage) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("\\x1b]0;title\\x07\\x1b[2Jzzz"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
-    EXPECT_LT(run.err.size(), 200u) << run.err;
+    // The 300 z's are cut short: the line holds the file's name (long in a
+    // Windows temporary folder) and a short quote.
+    EXPECT_LT(run.err.size(), file.string().size() + 150u) << run.err;
 }
 
 #ifndef _WIN32

@@ -165,7 +165,8 @@ TEST_F(HostileFiles, AStaleTemporaryFileConfusesNeitherSaveNorLoad) {
 #endif
     const IoResult saved = saveState(*state, path.c_str());
     ASSERT_TRUE(saved.ok) << saved.message;
-    EXPECT_EQ(readFile(path), expected);
+    // The state file is written in text mode, the expected text has LF ends.
+    EXPECT_EQ(test::readTextFile(path), expected);
     EXPECT_FALSE(fs::exists(temporary));
 
     // Loading reads State.dat, never the leftover beside it.
