@@ -13,41 +13,18 @@
 #include "sim/population.h"
 #include "sim/random.h"
 #include "sim/state.h"
+#include "tests/support/quiet_host.h"
+#include "tests/support/scenes.h"
 
 namespace caloria {
 namespace {
 
-class QuietHost : public SimulationHost {
-public:
-    void drawBall(const Ball&, uint32_t) override {}
-    void repaintAll() override {}
-    void drawFrameCounter(int32_t) override {}
-    IoResult writeSnapshot(const char*) override { return IoResult::success(); }
-    void runStartupDialog(StartupDialog) override {}
-};
+using test::QuietHost;
 
-void fixedPreset16(SimulationState& s) {
-    applyPopulationDefaults(s, PopulationType::Fixed);
-    applyFixedPreset(s, 16);
-    s.binSize = 200;
-    s.binRows = 3;
-    seedRandom(s, 1);
-    buildPopulation(s);
-}
-
-void mixedDefault(SimulationState& s) {
-    applyPopulationDefaults(s, PopulationType::Mixed);
-    binSizeForRadius(s, 15.1);
-    seedRandom(s, 1);
-    buildPopulation(s);
-}
-
-void randomDefault(SimulationState& s) {
-    applyPopulationDefaults(s, PopulationType::Random);
-    binSizeForRadius(s, 8.1);
-    seedRandom(s, 1);
-    buildPopulation(s);
-}
+// The benchmark's rooms: the shared scenes with seed 1.
+void fixedPreset16(SimulationState& s) { test::fixedPreset(s, 16, 1); }
+void mixedDefault(SimulationState& s) { test::mixedDefault(s, 1); }
+void randomDefault(SimulationState& s) { test::randomDefault(s, 1); }
 
 // A room that has run for a while, so the contacts are those of a running
 // simulation rather than of the random start; its balls are put back before

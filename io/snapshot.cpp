@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "io/output_file.h"
-#include "ui/render/surface.h"
 
 namespace caloria {
 
@@ -55,12 +54,12 @@ int32_t snapshotRowStride(int32_t width) {
     return ((width * 24 + 31) & ~31) / 8;
 }
 
-IoResult writeSnapshotBitmap(const Surface& surface, const char* path) {
+IoResult writeSnapshotBitmap(const PixelView& picture, const char* path) {
     std::FILE* file = openOutputFile(path, "wb");
     if (file == nullptr) return outputFailure(snapshotKind, path, errno);
 
-    const int32_t width = surface.width();
-    const int32_t height = surface.height();
+    const int32_t width = picture.width;
+    const int32_t height = picture.height;
     const int32_t stride = snapshotRowStride(width);
     uint8_t header[headerSize];
     buildHeaders(header, width, height, stride);
@@ -69,17 +68,13 @@ IoResult writeSnapshotBitmap(const Surface& surface, const char* path) {
 
     // Kept between calls: a snapshot every tenth frame should not allocate
     // megabytes each time.
-    thread_local std::vector<uint32_t> captured;
     thread_local std::vector<uint8_t> rows;
-    const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
-    captured.resize(pixelCount);
     rows.assign(static_cast<size_t>(height) * static_cast<size_t>(stride), 0);  // filling bytes stay 0
 
-    // One capture under the lock; the slow part runs without it.
-    surface.copyPixelsTo(captured.data());
-
+    const auto* bytes = reinterpret_cast<const unsigned char*>(picture.pixels);
     for (int32_t y = 0; y < height; ++y) {
-        const uint32_t* source = captured.data() + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width);
+        const auto* source = reinterpret_cast<const uint32_t*>(
+            bytes + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(picture.stride));
         uint8_t* out = rows.data() + static_cast<size_t>(y) * static_cast<size_t>(stride);
         for (int32_t x = 0; x < width; ++x) {
             const uint32_t p = source[x];  // 0x..BBGGRR

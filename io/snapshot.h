@@ -4,18 +4,17 @@
 #include <cstdint>
 
 #include "io/io_result.h"
+#include "io/pixel_view.h"
 
 namespace caloria {
-
-class Surface;
 
 // Bytes per pixel row: three per pixel, rounded up to a multiple of four.
 int32_t snapshotRowStride(int32_t width);
 
-// Writes the whole surface to path, creating missing folders. The pixels are
-// taken once, under the surface's lock, after the headers are written. Nothing
-// is captured when the open fails; a file that could not be written whole is
-// removed, and the result says why.
-IoResult writeSnapshotBitmap(const Surface& surface, const char* path);
+// Writes the pixels to path, creating missing folders. The caller captures
+// them (a surface copies them out under its lock) and keeps them unchanged
+// while this runs. A file that could not be written whole is removed, and the
+// result says why.
+IoResult writeSnapshotBitmap(const PixelView& picture, const char* path);
 
 }  // namespace caloria

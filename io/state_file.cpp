@@ -35,11 +35,23 @@ namespace {
 
 // ---------------------------------------------------------------- writing
 
+// Every value the file holds fits here formatted; only a value far wider than
+// its field (1e300 with four decimals) is formatted again at its full length.
+constexpr size_t formatBufferSize = 512;
+// The file's text goes out in pieces of this size, plus room for the line
+// that crosses the size, so a piece never grows while it is filled.
+constexpr size_t pieceSize = 64 * 1024;
+constexpr size_t pieceSlack = 4096;
+// Bin settings of a file that no radius rule can mend: the geometry of the
+// radius rule for balls under 98 (bins of 200 in 3 rows), which tiles the room.
+constexpr int32_t fallbackBinSize = 200;
+constexpr int32_t fallbackBinRows = 3;
+
 #if defined(__GNUC__)
 void appendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 #endif
 void appendFormat(std::string& out, const char* format, ...) {
-    char buffer[512];
+    char buffer[formatBufferSize];
     va_list args;
     va_start(args, format);
     va_list again;
@@ -66,9 +78,8 @@ void appendFormat(std::string& out, const char* format, ...) {
 // large run is never held as one string. Stops when sink returns false.
 template <typename Sink>
 bool writeStateText(const SimulationState& state, Sink&& sink) {
-    constexpr size_t pieceSize = 64 * 1024;
     std::string piece;
-    piece.reserve(pieceSize + 4096);
+    piece.reserve(pieceSize + pieceSlack);
     appendFormat(piece, "%d\n", state.ballCount);
     appendFormat(piece, "%4.2lf\n", state.ambientTemperature);
     appendFormat(piece, "%6.4lf\n", state.conduction.get());
@@ -284,8 +295,8 @@ LoadResult applyParsedState(SimulationState& state, const ParsedState& parsed, c
         for (const StateFileBall& b : parsed.balls) largest = b.radius > largest ? b.radius : largest;
         for (const Ball* b = state.balls.first; b != nullptr; b = b->next) largest = b->radius > largest ? b->radius : largest;
         if (!binRuleForRadius(largest, binSize, binRows) || !binGeometryUsable(binSize, binRows)) {
-            binSize = 200;
-            binRows = 3;
+            binSize = fallbackBinSize;
+            binRows = fallbackBinRows;
         }
         result.notice = name + ": bin size " + std::to_string(parsed.binSize) + " with " +
                         std::to_string(parsed.binRows) + " rows does not fit the room; using bin size " +

@@ -5,19 +5,46 @@
 
 namespace caloria {
 
+namespace {
+
+// Air density as a quadratic in the temperature (kg/m^3).
+constexpr double densitySquareTerm = 2e-05;
+constexpr double densityLinearTerm = 0.0048;
+constexpr double densityAtZero = 1.2926;
+// The ball's volume factor: 3.14159, not pi, as the masses have always been
+// worked out (a different pi would change every mass in the last bits).
+constexpr double ballPi = 3.14159;
+// Volume times density, in the thousandths that the motion's forces are
+// tuned to.
+constexpr int massScale = 1000;
+// Colour steps per degree: the 30 degrees from coolest to hottest span the
+// 256 levels of red (and of blue, falling).
+constexpr double colorStepsPerDegree = 8.5333;
+
+// The heater: a narrow column at the middle of the floor, this tall and this
+// far to either side of the centre; a ball touches it only when it reaches
+// within a pixel of the floor side.
+constexpr double heaterHeight = 160.0;
+constexpr double heaterHalfWidth = 15.0;
+constexpr double heaterFloorGap = 1.0;
+// Walls and ceiling conduct heat away from balls within this distance.
+constexpr double coolingBand = 15.0;
+
+}  // namespace
+
 double airDensity(double t) {
     // Grouping is deliberate: ((2e-05*t)*t - 0.0048*t) + 1.2926.
-    return ((2e-05 * t) * t - 0.0048 * t) + 1.2926;
+    return ((densitySquareTerm * t) * t - densityLinearTerm * t) + densityAtZero;
 }
 
 double ballMass(double r, double t) {
     // 3.14159, not pi; multiplied left to right, divided last.
-    return ((((3.14159 * r) * r) * r) * airDensity(t)) / 1000;
+    return ((((ballPi * r) * r) * r) * airDensity(t)) / massScale;
 }
 
 uint32_t temperatureColor(double temperature) {
-    const int32_t i = truncToInt32(temperature - 10);
-    const int32_t n = truncToInt32(i * 8.5333);
+    const int32_t i = truncToInt32(temperature - coolestAir);
+    const int32_t n = truncToInt32(i * colorStepsPerDegree);
     const uint32_t red = static_cast<uint32_t>(n) & 0xFFu;
     const uint32_t blue = ~static_cast<uint32_t>(n) & 0xFFu;
     return red | (blue << 16);
@@ -32,22 +59,22 @@ void updateThermal(const SimulationState& state, Ball& ball) {
     double t = ball.temperature;
 
     // Heating zone: a bounding-box test, strict except at the zone's right edge.
-    if (y + r > H - 160.0 && y - r < H - 1.0 && x - r <= 15.0 && x + r > -15.0) {
+    if (y + r > H - heaterHeight && y - r < H - heaterFloorGap && x - r <= heaterHalfWidth && x + r > -heaterHalfWidth) {
         t = t * state.addedHeat.get();
     }
-    if (t > 40.0) {
-        t = 40.0;
+    if (t > hottestAir) {
+        t = hottestAir;
     }
     // A top corner loses heat twice: once to the ceiling, once to the wall.
-    if (y - r < 15.0 - H) {
+    if (y - r < coolingBand - H) {
         t = t * state.conduction.get();
     }
-    if (x - r < 15.0 - W || x + r > W - 15.0) {
+    if (x - r < coolingBand - W || x + r > W - coolingBand) {
         t = t * state.conduction.get();
     }
     t = t * state.ambientExchange.get();
-    if (t < 10.0) {
-        t = 10.0;
+    if (t < coolestAir) {
+        t = coolestAir;
     }
     ball.temperature = t;
     ball.color = temperatureColor(t);

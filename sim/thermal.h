@@ -6,6 +6,12 @@ namespace caloria {
 struct Ball;
 struct SimulationState;
 
+// The air's temperatures lie between these, in degrees Celsius: a ball
+// never cools below the coolest nor heats above the hottest, and the room's
+// air warms up to the hottest.
+constexpr double coolestAir = 10.0;
+constexpr double hottestAir = 40.0;
+
 // Density of air in kg/m^3 at temperature t (degrees Celsius).
 double airDensity(double temperature);
 double ballMass(double radius, double temperature);

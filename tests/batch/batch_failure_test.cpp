@@ -21,7 +21,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using caloria::test::readAll;
+using caloria::test::readFile;
+using caloria::test::readTextFile;
 
 struct BatchRun {
     int exitCode;
@@ -53,7 +54,7 @@ BatchRun runBatch(const std::vector<std::string>& arguments, const fs::path& dir
     command.append(" >").append(quote(out.string())).append(" 2>").append(quote(err.string()));
     const int status = std::system(command.c_str());
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return {code, readAll(out), readAll(err)};
+    return {code, readFile(out), readFile(err)};
 #endif
 }
 
@@ -177,7 +178,7 @@ TEST_F(BatchFailure, AFullDiskLeavesNoHalfFiles) {
     EXPECT_NE(run.err.find("cannot write snapshot"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("cannot write state file"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("caloria-batch: 2 output files could not be written"), std::string::npos) << run.err;
-    EXPECT_EQ(readAll(saved), "previous");
+    EXPECT_EQ(readFile(saved), "previous");
     EXPECT_FALSE(fs::exists(saved.string() + ".tmp"));
     // The frame logs are whole; the snapshots are gone, not cut.
     EXPECT_TRUE(fs::exists(out / "Screen#0.dat"));

@@ -9,7 +9,7 @@
 #include "fakes.h"
 #include "io/state_file.h"
 #include "sim/population.h"
-#include "support/process.h"
+#include "tests/support/process.h"
 #include "ui/dialogs/logic/dialogs.h"
 #include "ui/dialogs/logic/memory_view.h"
 

@@ -5,7 +5,7 @@
 
 #include "io/frame_log.h"
 #include "sim/state.h"
-#include "support/process.h"
+#include "tests/support/files.h"
 
 namespace caloria {
 namespace {

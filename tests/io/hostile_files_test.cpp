@@ -9,14 +9,13 @@
 #include <sstream>
 #include <string>
 
-#include "tests/support/process.h"
 #include "io/frame_log.h"
 #include "io/snapshot.h"
 #include "io/state_file.h"
 #include "state_file_properties.h"
 #include "tests/support/files.h"
-#include "tests/support/runs.h"
-#include "ui/render/surface.h"
+#include "tests/support/scenes.h"
+#include "picture.h"
 
 #ifndef _WIN32
 #include <csignal>
@@ -28,9 +27,9 @@ namespace caloria {
 namespace {
 
 namespace fs = std::filesystem;
-using test::readAll;
+using test::readFile;
 using test::spreadRun;
-using test::writeAll;
+using test::writeFile;
 
 const std::string header = "2\n12.50\n0.9901\n0.999990\n1.275\n0.160\n1.5\n42\n200\n3\n";
 const std::string ball = "1 2 3 4 21.0 255 0.5 2.5\n";
@@ -57,7 +56,7 @@ TEST_F(HostileFiles, EveryFuzzInputKeepsTheProperties) {
         for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
             if (entry.path().filename() == "README") continue;
             ++inputs;
-            EXPECT_EQ(checkStateFileProperties(readAll(entry.path())), "") << entry.path();
+            EXPECT_EQ(checkStateFileProperties(readFile(entry.path())), "") << entry.path();
         }
     }
     EXPECT_GE(inputs, 5) << "the seed corpus is missing";
@@ -121,7 +120,7 @@ TEST_F(HostileFiles, MessagesQuoteWhatWasFoundEscapedAndCut) {
         {"backslash", "2\n\\x1b\n", "\"\\x5cx1b\" is not a number"},
     };
     for (const Case& c : cases) {
-        writeAll(path, c.text);
+        writeFile(path, c.text);
         auto state = std::make_unique<SimulationState>();
         const LoadResult result = loadState(*state, path.c_str());
         ASSERT_FALSE(result.ok) << c.name;
@@ -133,7 +132,7 @@ TEST_F(HostileFiles, MessagesQuoteWhatWasFoundEscapedAndCut) {
 
 TEST_F(HostileFiles, TheInMemoryReaderIsTheFileReader) {
     const std::string text = header + ball + "-7.5 8 0 0 12.25 65280 1 4\n";
-    writeAll(path, text);
+    writeFile(path, text);
     auto fromFile = std::make_unique<SimulationState>();
     auto fromBytes = std::make_unique<SimulationState>();
     ASSERT_TRUE(loadState(*fromFile, path.c_str()).ok);
@@ -159,18 +158,19 @@ TEST_F(HostileFiles, AStaleTemporaryFileConfusesNeitherSaveNorLoad) {
 
     // Longer than what the save writes, so a save into it without starting
     // afresh would leave its tail.
-    writeAll(temporary, std::string(100000, '7'));
+    writeFile(temporary, std::string(100000, '7'));
 #ifndef _WIN32
     // Left read-only, too.
     fs::permissions(temporary, fs::perms::owner_read);
 #endif
     const IoResult saved = saveState(*state, path.c_str());
     ASSERT_TRUE(saved.ok) << saved.message;
-    EXPECT_EQ(caloria::test::readTextFile(path), expected);
+    // The state file is written in text mode, the expected text has LF ends.
+    EXPECT_EQ(test::readTextFile(path), expected);
     EXPECT_FALSE(fs::exists(temporary));
 
     // Loading reads State.dat, never the leftover beside it.
-    writeAll(temporary, "1\nleftover of a killed save");
+    writeFile(temporary, "1\nleftover of a killed save");
     auto loaded = std::make_unique<SimulationState>();
     const LoadResult result = loadState(*loaded, path.c_str());
     ASSERT_TRUE(result.ok) << result.message;
@@ -215,7 +215,7 @@ private:
 TEST_F(HostileFiles, FullDiskKeepsThePreviousStateFile) {
     auto small = spreadRun(2);
     ASSERT_TRUE(saveState(*small, path.c_str()).ok);
-    const std::string previous = readAll(path);
+    const std::string previous = readFile(path);
     auto large = spreadRun(20000);  // about 1.7 MB
     IoResult result;
     {
@@ -224,20 +224,20 @@ TEST_F(HostileFiles, FullDiskKeepsThePreviousStateFile) {
     }
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.message.find(path), std::string::npos) << result.message;
-    EXPECT_EQ(readAll(path), previous);
+    EXPECT_EQ(readFile(path), previous);
     EXPECT_FALSE(fs::exists(path + ".tmp"));
 }
 
 TEST_F(HostileFiles, FullDiskLeavesNoPartialOutputFile) {
     auto state = spreadRun(20000);  // a frame log of about 540 kB
-    Surface surface(1210, 700);  // a snapshot of about 2.5 MB
+    const Picture surface(1210, 700);  // a snapshot of about 2.5 MB
     const std::string log = (dir / "Screen#0.dat").string();
     const std::string snapshot = (dir / "Screen#1.dat").string();
     IoResult logResult, snapshotResult;
     {
         FullDisk full(128 * 1024);
         logResult = writeFrameLog(*state, log.c_str());
-        snapshotResult = writeSnapshotBitmap(surface, snapshot.c_str());
+        snapshotResult = writeSnapshotBitmap(surface.view(), snapshot.c_str());
     }
     EXPECT_FALSE(logResult.ok);
     EXPECT_FALSE(snapshotResult.ok);
@@ -248,7 +248,7 @@ TEST_F(HostileFiles, FullDiskLeavesNoPartialOutputFile) {
 
     // With room again both are written whole.
     ASSERT_TRUE(writeFrameLog(*state, log.c_str()).ok);
-    ASSERT_TRUE(writeSnapshotBitmap(surface, snapshot.c_str()).ok);
+    ASSERT_TRUE(writeSnapshotBitmap(surface.view(), snapshot.c_str()).ok);
     EXPECT_EQ(fs::file_size(snapshot), 54u + 700u * 3632u);
 }
 #endif

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/render/surface.h"
+#include "picture.h"
 
 namespace caloria {
 namespace {
@@ -26,9 +26,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    std::vector<uint8_t> writeAndRead(const Surface& s, const std::string& name = "Screen#0.dat") {
+    std::vector<uint8_t> writeAndRead(const Picture& s, const std::string& name = "Screen#0.dat") {
         const std::string path = (dir / name).string();
-        EXPECT_TRUE(writeSnapshotBitmap(s, path.c_str()));
+        EXPECT_TRUE(writeSnapshotBitmap(s.view(), path.c_str()));
         std::ifstream in(path, std::ios::binary);
         return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
@@ -48,7 +48,7 @@ TEST(SnapshotStride, ThreeBytesAPixelRoundedUpToFour) {
 }
 
 TEST_F(SnapshotTest, HeadersOfTheWindowSurface) {
-    const Surface s(1210, 700);
+    const Picture s(1210, 700);
     const std::vector<uint8_t> b = writeAndRead(s);
     ASSERT_EQ(b.size(), 54u + 700u * 3632u);
     EXPECT_EQ(b[0], 'B');
@@ -67,13 +67,10 @@ TEST_F(SnapshotTest, HeadersOfTheWindowSurface) {
 
 TEST_F(SnapshotTest, RowsRunBottomUpInBlueGreenRedWithZeroFilling) {
     // 3 x 2: rows of 9 bytes filled to 12. Every pixel distinct in every byte.
-    Surface s(3, 2);
+    Picture s(3, 2);
     const uint32_t colors[2][3] = {{0x030201u, 0x060504u, 0x090807u}, {0x0C0B0Au, 0x0F0E0Du, 0x121110u}};
-    {
-        Surface::Batch batch(s);
-        for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 3; ++x) batch.pixels()[y * 3 + x] = opaque(colors[y][x]);
-    }
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) s.pixels[y * 3 + x] = 0xFF000000u | colors[y][x];
     const std::vector<uint8_t> b = writeAndRead(s);
     const std::vector<uint8_t> pixels(b.begin() + 54, b.end());
     const std::vector<uint8_t> want = {
@@ -91,11 +88,8 @@ TEST_F(SnapshotTest, FillingBytesOnlyWhereRowsNeedThem) {
         const char* name;
     };
     for (const Case& c : {Case{1210, 2, "w1210.dat"}, Case{1212, 0, "w1212.dat"}}) {
-        Surface s(c.width, 3);
-        {
-            Surface::Batch batch(s);
-            std::fill(batch.pixels(), batch.pixels() + c.width * 3, opaque(0xFFFFFFu));
-        }
+        Picture s(c.width, 3);
+        std::fill(s.pixels.begin(), s.pixels.end(), 0xFFFFFFFFu);
         const std::vector<uint8_t> b = writeAndRead(s, c.name);
         const size_t stride = static_cast<size_t>(c.width) * 3 + c.filling;
         ASSERT_EQ(b.size(), 54 + 3 * stride) << c.width;
@@ -108,8 +102,23 @@ TEST_F(SnapshotTest, FillingBytesOnlyWhereRowsNeedThem) {
     }
 }
 
+TEST_F(SnapshotTest, ViewWithWiderRowsIsReadByItsStride) {
+    // A 2 x 2 picture inside rows of 3 pixels: the third pixel of each row
+    // must never reach the file.
+    const std::vector<uint32_t> memory = {0xFF030201u, 0xFF060504u, 0xFFEEEEEEu,
+                                          0xFF0C0B0Au, 0xFF0F0E0Du, 0xFFEEEEEEu};
+    const std::string path = (dir / "padded.dat").string();
+    ASSERT_TRUE(writeSnapshotBitmap(PixelView{memory.data(), 2, 2, 3 * 4}, path.c_str()));
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> want = {0x0C, 0x0B, 0x0A, 0x0F, 0x0E, 0x0D, 0, 0,
+                                       0x03, 0x02, 0x01, 0x06, 0x05, 0x04, 0, 0};
+    ASSERT_EQ(b.size(), 54u + want.size());
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 54, b.end()), want);
+}
+
 TEST_F(SnapshotTest, MissingFoldersAreCreated) {
-    Surface s(2, 2);
+    Picture s(2, 2);
     const std::vector<uint8_t> b = writeAndRead(s, "garbage/deeper/Screen#1.dat");
     EXPECT_EQ(b.size(), 54u + 2u * 8u);
 }
@@ -119,8 +128,8 @@ TEST_F(SnapshotTest, UnwritablePathFailsAndWritesNothing) {
     const fs::path notAFolder = dir / "plain";
     std::ofstream(notAFolder) << "x";
     const std::string path = (notAFolder / "Screen#0.dat").string();
-    Surface s(4, 4);
-    EXPECT_FALSE(writeSnapshotBitmap(s, path.c_str()));
+    Picture s(4, 4);
+    EXPECT_FALSE(writeSnapshotBitmap(s.view(), path.c_str()));
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(fs::file_size(notAFolder), 1u);
 }

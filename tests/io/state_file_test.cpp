@@ -7,8 +7,8 @@
 #include <string>
 
 #include "io/state_file.h"
-#include "support/files.h"
-#include "support/process.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
 #include "sim/population.h"
 #include "sim/random.h"
 #include "sim/state.h"
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 using test::readFile;
 
-void writeAll(const fs::path& path, const std::string& text) {
+void writeFile(const fs::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
 }
@@ -110,7 +110,7 @@ TEST_F(StateFile, CrLfAndMixedWhiteSpaceLoadAlike) {
         if (c == '\r') continue;
         mixed += c == '\n' ? std::string(" \t\n\n ") : std::string(1, c);
     }
-    writeAll(path, mixed);
+    writeFile(path, mixed);
     auto lf = std::make_unique<SimulationState>();
     ASSERT_TRUE(loadState(*lf, path.c_str()));
     for (SimulationState* s : {crlf.get(), lf.get()}) {
@@ -162,7 +162,7 @@ TEST_F(StateFile, DamagedFilesChangeNothing) {
         {"count beyond 32 bits", "99999999999\n" + header.substr(2), "out of range"},
     };
     for (const DamagedCase& c : cases) {
-        writeAll(path, c.text);
+        writeFile(path, c.text);
         auto state = std::make_unique<SimulationState>();
         state->timeStep = 0.33;
         state->fileSequence = 5;
@@ -186,7 +186,7 @@ TEST_F(StateFile, DamagedFilesChangeNothing) {
 }
 
 TEST_F(StateFile, NegativeCountReadsNoBall) {
-    writeAll(path, "-4\n12.50\n0.9901\n0.999990\n1.275\n0.160\n1.5\n42\n200\n3\n");
+    writeFile(path, "-4\n12.50\n0.9901\n0.999990\n1.275\n0.160\n1.5\n42\n200\n3\n");
     auto state = std::make_unique<SimulationState>();
     state->ballRadius = 7.0;
     ASSERT_TRUE(loadState(*state, path.c_str()));
@@ -203,7 +203,7 @@ TEST_F(StateFile, OutOfRangeBinsAreReplacedWithOneLine) {
     // The loaded ball has radius 2.5: the rule gives 20 x 30.
     const Case cases[] = {{200, 3, 200, 3}, {10, 99, 20, 30}, {0, 3, 20, 30}, {-5, -5, 20, 30}, {100, 3, 20, 30}};
     for (const Case& c : cases) {
-        writeAll(path, "1\n12.50\n0.9901\n0.999990\n1.275\n0.160\n1.5\n42\n" + std::to_string(c.size) + "\n" +
+        writeFile(path, "1\n12.50\n0.9901\n0.999990\n1.275\n0.160\n1.5\n42\n" + std::to_string(c.size) + "\n" +
                            std::to_string(c.rows) + "\n1 2 3 4 21.0 255 0.5 2.5\n");
         auto state = std::make_unique<SimulationState>();
         const LoadResult result = loadState(*state, path.c_str());
@@ -224,7 +224,7 @@ TEST_F(StateFile, OutOfRangeBinsAreReplacedWithOneLine) {
 TEST_F(StateFile, FailedSaveKeepsThePreviousFile) {
     auto state = std::make_unique<SimulationState>();
     state->ballCount = 0;
-    writeAll(path, "previous");
+    writeFile(path, "previous");
     // The temporary name is taken by a folder, so the write cannot start.
     fs::create_directories(path + ".tmp");
     const IoResult result = saveState(*state, path.c_str());

@@ -20,13 +20,13 @@
 #include "io/state_file.h"
 #include "sim/state.h"
 #include "tests/support/files.h"
-#include "tests/support/runs.h"
+#include "tests/support/scenes.h"
 
 namespace caloria {
 namespace {
 
 namespace fs = std::filesystem;
-using test::readAll;
+using test::readFile;
 using test::spreadRun;
 
 TEST(KilledSaves, TheStateFileIsAlwaysTheOldOrTheNewState) {
@@ -74,7 +74,7 @@ TEST(KilledSaves, TheStateFileIsAlwaysTheOldOrTheNewState) {
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the saver ended by itself";
 
         if (fs::exists(target + ".tmp")) ++sawTemporary;
-        const std::string text = readAll(target);
+        const std::string text = readFile(target);
         const bool isOld = text == oldText, isNew = text == newText;
         EXPECT_TRUE(isOld || isNew) << "kill " << k << ": the state file holds " << text.size() << " bytes of neither";
         sawOld += isOld;

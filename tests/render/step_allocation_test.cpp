@@ -14,28 +14,12 @@
 #include "sim/bins.h"
 #include "sim/random.h"
 #include "sim/state.h"
+#include "tests/support/allocation_counter.h"
+#include "tests/support/quiet_host.h"
 #include "ui/render/surface_host.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-__attribute__((noinline)) void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace caloria {
 namespace {
-
-class QuietHost : public SurfaceHost {
-public:
-    using SurfaceHost::SurfaceHost;
-    void runStartupDialog(StartupDialog) override {}
-};
 
 TEST(StepAllocation, StepsWithDrawingAllocateNothing) {
     for (PopulationType type : {PopulationType::Mixed, PopulationType::Random}) {
@@ -47,7 +31,7 @@ TEST(StepAllocation, StepsWithDrawingAllocateNothing) {
         binSizeForRadius(*state, type == PopulationType::Mixed ? state->largeRadius : state->ballRadius);
         seedRandom(*state, 11);
         buildPopulation(*state);
-        QuietHost host(*state);
+        test::QuietSurfaceHost host(*state);
         FastContactSearch search;
         // Disc shapes are worked out once per size and kept: see every size a
         // ball of these radii can take before counting.
@@ -56,7 +40,7 @@ TEST(StepAllocation, StepsWithDrawingAllocateNothing) {
             for (int h = 1; h <= 40; ++h) scratch.drawDisc(0, 0, w, h, 0x123456);
         for (int i = 0; i < 5; ++i) runStep(*state, host, search);
 
-        const long before = allocations.load();
+        const long long before = test::allocationCount();
         for (int i = 0; i < 30; ++i) {
             if (i == 7) state->repaintRequest = 0;
             // Drawing on both surfaces after the repaint, on one again after
@@ -64,7 +48,7 @@ TEST(StepAllocation, StepsWithDrawingAllocateNothing) {
             if (i == 15) host.paintWindow();
             runStep(*state, host, search);
         }
-        EXPECT_EQ(allocations.load() - before, 0) << "population type " << static_cast<int>(type);
+        EXPECT_EQ(test::allocationCount() - before, 0) << "population type " << static_cast<int>(type);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/files.h"
+#include "tests/support/quiet_host.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -23,20 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class QuietHost : public SimulationHost {
-public:
-    void drawBall(const Ball&, uint32_t) override {}
-    void repaintAll() override {}
-    void drawFrameCounter(int32_t) override {}
-    IoResult writeSnapshot(const char* path) override {
-        ++snapshots;
-        return snapshotsFail ? IoResult::failure(std::string("cannot write snapshot ") + path + ": disk full")
-                             : IoResult::success();
-    }
-    void runStartupDialog(StartupDialog) override {}
-    bool snapshotsFail = false;
-    int snapshots = 0;
-};
+using test::QuietHost;
 
 class StepFiles : public ::testing::Test {
 protected:

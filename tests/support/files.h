@@ -1,29 +1,31 @@
 #pragma once
-// Whole files in and out, byte for byte, for the tests.
-#include <chrono>
+// Whole files in and out for the tests, byte for byte or as text with its line
+// ends made comparable, and names that keep apart the folders of test programs
+// running at the same time.
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace caloria::test {
 
-inline std::string readAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+// The whole content of a file, byte for byte; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
 
-inline void writeAll(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+// The text with every CR LF turned into LF, for comparing text files written
+// in text mode on any platform.
+std::string withLfLineEnds(const std::string& text);
+
+// The text with every LF turned into the line end that a file written in text
+// mode gets on this platform: CR LF on Windows, LF elsewhere.
+std::string withPlatformLineEnds(const std::string& text);
+
+// readFile, then withLfLineEnds.
+std::string readTextFile(const std::filesystem::path& path);
+
+// Writes bytes as the whole file, byte for byte.
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
 // Tells apart the folders of test programs that run at the same time on one
 // machine, from other checkouts too, whose tests have the same names.
-inline std::string uniqueSuffix() {
-    return std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-}
+std::string uniqueSuffix();
 
 }  // namespace caloria::test

@@ -1,7 +1,6 @@
-#include "support/process.h"
+#include "tests/support/process.h"
 
-#include <fstream>
-#include <sstream>
+#include "tests/support/files.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -20,41 +19,6 @@ extern char** environ;
 namespace caloria::test {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string withLfLineEnds(const std::string& text) {
-    std::string result;
-    result.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        result += text[i];
-    }
-    return result;
-}
-
-std::string withPlatformLineEnds(const std::string& text) {
-#ifdef _WIN32
-    std::string result;
-    result.reserve(text.size() + text.size() / 16);
-    for (char c : text) {
-        if (c == '\n') result += '\r';
-        result += c;
-    }
-    return result;
-#else
-    return text;
-#endif
-}
-
-std::string readTextFile(const fs::path& path) {
-    return withLfLineEnds(readFile(path));
-}
 
 #ifdef _WIN32
 

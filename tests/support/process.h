@@ -25,18 +25,4 @@ ProcessResult runProgram(const std::filesystem::path& program, const std::vector
 // same time apart.
 long currentProcessId();
 
-// The whole content of a file, byte for byte; empty when it cannot be read.
-std::string readFile(const std::filesystem::path& path);
-
-// The text with every CR LF turned into LF, for comparing text files written
-// in text mode on any platform.
-std::string withLfLineEnds(const std::string& text);
-
-// The text with every LF turned into the line end that a file written in text
-// mode gets on this platform: CR LF on Windows, LF elsewhere.
-std::string withPlatformLineEnds(const std::string& text);
-
-// readFile, then withLfLineEnds.
-std::string readTextFile(const std::filesystem::path& path);
-
 }  // namespace caloria::test

@@ -7,12 +7,24 @@
 
 namespace caloria {
 
+namespace {
+
+// The surfaces are larger than the room by these many pixels: a margin at the
+// right, and a strip below the floor where the frame counter sits.
+constexpr double extraWidth = 10.0;
+constexpr double extraHeight = 100.0;
+// The counter's text, " Current frame : " and a number of up to eleven
+// characters, fits with room to spare.
+constexpr size_t frameCounterTextCapacity = 32;
+
+}  // namespace
+
 int32_t surfaceWidth(const SimulationState& state) {
-    return truncToInt32(2.0 * state.halfWidth + 10.0);
+    return truncToInt32(2.0 * state.halfWidth + extraWidth);
 }
 
 int32_t surfaceHeight(const SimulationState& state) {
-    return truncToInt32(2.0 * state.halfHeight + 100.0);
+    return truncToInt32(2.0 * state.halfHeight + extraHeight);
 }
 
 PixelMapping pixelMapping(const SimulationState& state) {
@@ -75,7 +87,7 @@ void RenderSurfaces::repaintAll(const BallList& balls) {
 }
 
 void RenderSurfaces::drawFrameCounter(int32_t number) {
-    char text[32];
+    char text[frameCounterTextCapacity];
     formatFrameCounter(text, sizeof text, number);
     // Area and text under one lock: a paint never shows the area without it.
     // The back buffer keeps its own corner whether Equal or Apart, so the

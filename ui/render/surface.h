@@ -9,6 +9,8 @@
 #include <mutex>
 #include <vector>
 
+#include "io/pixel_view.h"
+
 namespace caloria {
 
 constexpr uint32_t opaque(uint32_t color) { return (color & 0x00FFFFFFu) | 0xFF000000u; }
@@ -48,16 +50,6 @@ struct PixelRect {
         return !empty() && !other.empty() && left < other.right && other.left < right && top < other.bottom &&
                other.top < bottom;
     }
-};
-
-// Pixels as they lie in memory, for a caller that shows them: row y starts
-// stride bytes after row y - 1, each pixel 0x00BBGGRR with 0xFF on top (bytes
-// R, G, B, 0xFF).
-struct PixelView {
-    const uint32_t* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    int stride = 0;  // bytes from one row to the next
 };
 
 class Surface {

@@ -180,7 +180,14 @@ void SurfaceHost::drawFrameCounter(int32_t number) {
 
 IoResult SurfaceHost::writeSnapshot(const char* path) {
     finishDrawing();
-    return writeSnapshotBitmap(surfaces_.window(), path);
+    // One capture under the window's lock; the file is written without it.
+    const Surface& window = surfaces_.window();
+    snapshotPixels_.resize(static_cast<size_t>(window.width()) * static_cast<size_t>(window.height()));
+    window.copyPixelsTo(snapshotPixels_.data());
+    return writeSnapshotBitmap(
+        PixelView{snapshotPixels_.data(), window.width(), window.height(),
+                  window.width() * static_cast<int>(sizeof(uint32_t))},
+        path);
 }
 
 void SurfaceHost::paintWindow() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "io/io_result.h"
 #include "sim/host.h"
@@ -110,6 +111,9 @@ private:
 
     const SimulationState& state_;
     RenderSurfaces surfaces_;
+    // The window's pixels as a snapshot captured them, kept between snapshots
+    // so that one every tenth frame does not allocate megabytes each time.
+    std::vector<uint32_t> snapshotPixels_;
     std::unique_ptr<Command[]> queue_;  // the drawing thread's queue, if there is one
     static constexpr uint32_t queueSize = 8192;  // commands; a power of two
 

@@ -1,4 +1,5 @@
-// "Parameters", "Settings help" and "About", and the factory of every dialog.
+// "Parameters": the four coefficients of the heat and the motion, each with
+// its buttons, step and limits.
 #include "ui/dialogs/logic/dialogs.h"
 
 namespace caloria {
@@ -66,54 +67,6 @@ bool ParametersDialog::command(DialogView& view, int id, int notification) {
         return false;
     }
     return false;
-}
-
-MessageDialog::MessageDialog(int templateId)
-    : template_(*findDialogTemplate(templateId == settingsHelpTemplateId ? settingsHelpTemplateId : aboutTemplateId)) {}
-
-const DialogTemplate& MessageDialog::dialogTemplate() const { return template_; }
-
-bool MessageDialog::initialise(DialogView&) { return true; }
-
-bool MessageDialog::command(DialogView& view, int id, int) {
-    if (id != idOk && id != idCancel) return false;
-    view.endDialog(id);
-    return true;
-}
-
-std::unique_ptr<DialogLogic> makeDialogLogic(int templateId, SimulationState& state, Console& console,
-                                             DialogServices& services) {
-    switch (templateId) {
-        case aboutTemplateId:
-        case settingsHelpTemplateId:
-            return std::make_unique<MessageDialog>(templateId);
-        case fixedSizeTemplateId:
-            return std::make_unique<FixedSizeDialog>(state, services);
-        case randomSizeTemplateId:
-            return std::make_unique<RandomSizeDialog>(state, console, services);
-        case mixedSizeTemplateId:
-            return std::make_unique<MixedSizeDialog>(state, console, services);
-        case parametersTemplateId:
-            return std::make_unique<ParametersDialog>(state, console, services);
-        case populationChoiceTemplateId:
-            return std::make_unique<PopulationChoiceDialog>(state, services);
-        case loggingTemplateId:
-            return std::make_unique<LoggingDialog>(state, console, services);
-        default:
-            return nullptr;
-    }
-}
-
-int startupDialogTemplateId(StartupDialog dialog) {
-    switch (dialog) {
-        case StartupDialog::Logging: return loggingTemplateId;
-        case StartupDialog::PopulationChoice: return populationChoiceTemplateId;
-        case StartupDialog::FixedSize: return fixedSizeTemplateId;
-        case StartupDialog::MixedSize: return mixedSizeTemplateId;
-        case StartupDialog::RandomSize: return randomSizeTemplateId;
-        case StartupDialog::Parameters: return parametersTemplateId;
-    }
-    return parametersTemplateId;
 }
 
 }  // namespace caloria
