@@ -588,16 +588,28 @@ TEST_P(HostTest, PaintsFromAnotherThreadKeepTheBackBufferExact) {
     RenderSurfaces plain(*state, SurfaceDrawing::Twice);
     Screen screen(host->window());
     std::atomic<bool> stop{false};
+    // One paint for each step the simulation has asked for, falling wherever
+    // the drawing stands then, as a display's paints fall: painting without
+    // pause would hand the surfaces over at every disc, which under a thread
+    // sanitizer makes the test last minutes.
+    std::atomic<int> stepsAsked{0};
     std::thread windowThread([&] {
+        int painted = 0;
         while (!stop) {
+            const int asked = stepsAsked.load();
+            if (asked == painted) {
+                std::this_thread::yield();
+                continue;
+            }
+            painted = asked;
             host->paintWindow();
             screen.present(host->window());
-            std::this_thread::yield();
         }
     });
     SequenceWorld world{*state, *host, plain, screen};
     for (int step = 0; step < 300; ++step) {
         sequenceSteps[0].run(world);
+        stepsAsked.fetch_add(1);
         if (step % 37 == 5) {
             static_cast<SimulationHost&>(*host).repaintAll();
             plain.repaintAll(state->balls);
