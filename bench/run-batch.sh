@@ -13,23 +13,34 @@ if [ ! -x "$batch" ]; then
   exit 1
 fi
 
-# Steps per second: the median of three runs, since the machines this runs on
-# are shared and a single run can be slowed by others.
+# Steps per second of one run.
 rate() {
-  for _ in 1 2 3; do
-    "$batch" "$@" --seed 1 --quiet | sed -n 's/.*steps_per_second=\([0-9.]*\).*/\1/p'
-  done | sort -n | sed -n 2p
+  "$batch" "$@" --seed 1 --quiet | sed -n 's/.*steps_per_second=\([0-9.]*\).*/\1/p'
 }
 
+median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
+
 ratio() { awk -v a="$1" -v b="$2" -v f="$3" 'BEGIN { if (b > 0) printf f, a / b; else print "-" }'; }
+
+# The machines this runs on are shared, and their speed drifts over seconds.
+# So each round runs the four kinds one after the other, and every figure is
+# the median of the rounds: a ratio sets two rates measured moments apart.
+rounds=${ROUNDS:-3}
 
 printf '%-28s %8s %10s %10s %10s %10s %12s %14s %14s\n' case balls draw no-draw plain fast/plain draw-inline \
   drawn/no-draw inline/no-draw
 while IFS='|' read -r name args steps nodrawsteps plainsteps balls; do
-  draw=$(rate $args --steps "$steps")
-  nodraw=$(rate $args --steps "$nodrawsteps" --no-draw)
-  plain=$(rate $args --steps "$plainsteps" --no-draw --plain-search)
-  inline=$(rate $args --steps "$steps" --draw-inline)
+  draws=() nodraws=() plains=() inlines=()
+  for _ in $(seq "$rounds"); do
+    draws+=("$(rate $args --steps "$steps")")
+    nodraws+=("$(rate $args --steps "$nodrawsteps" --no-draw)")
+    plains+=("$(rate $args --steps "$plainsteps" --no-draw --plain-search)")
+    inlines+=("$(rate $args --steps "$steps" --draw-inline)")
+  done
+  draw=$(median "${draws[@]}")
+  nodraw=$(median "${nodraws[@]}")
+  plain=$(median "${plains[@]}")
+  inline=$(median "${inlines[@]}")
   printf '%-28s %8s %10s %10s %10s %10s %12s %14s %14s\n' "$name" "$balls" "$draw" "$nodraw" "$plain" \
     "$(ratio "$nodraw" "$plain" %.1fx)" "$inline" "$(ratio "$draw" "$nodraw" %.2f)" "$(ratio "$inline" "$nodraw" %.2f)"
 done <<'CASES'
@@ -38,6 +49,6 @@ Random default|--population random|400|400|100|5000
 Fixed preset 0|--population fixed --preset 0|2000|50000|50000|60
 Fixed preset 16|--population fixed --preset 16|200|200|10|25000
 CASES
-echo "(steps per second, median of three runs; no-draw and plain both without drawing; fast/plain: no-draw over plain;"
+echo "(steps per second, median of $rounds rounds that run the four kinds in turn; no-draw and plain both without drawing; fast/plain: no-draw over plain;"
 echo " draw-inline: with drawing done on the simulation's own thread instead of the drawing thread;"
 echo " drawn/no-draw: draw over no-draw; inline/no-draw: draw-inline over no-draw)"
