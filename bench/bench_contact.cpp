@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "sim/bins.h"
@@ -15,6 +16,7 @@
 #include "sim/state.h"
 #include "tests/support/quiet_host.h"
 #include "tests/support/scenes.h"
+#include "ui/render/surface_host.h"
 
 namespace caloria {
 namespace {
@@ -78,6 +80,38 @@ void stepWithoutDrawing(benchmark::State& bench, void (*setup)(SimulationState&)
     bench.counters["steps_per_second"] = benchmark::Counter(static_cast<double>(bench.iterations()),
                                                             benchmark::Counter::kIsRate);
 }
+
+// Whole steps with drawing, on the drawing thread or on the simulation's own
+// thread, to set against the same number of steps without drawing from the
+// same start (bench/run-steps.sh runs the three in an interleaved order and
+// sets them side by side).
+void stepWithDrawing(benchmark::State& bench, void (*setup)(SimulationState&), DrawMode mode) {
+    Room room(setup, false);
+    test::QuietSurfaceHost host(room.state, mode);
+    for (auto _ : bench) runStep(room.state, host, *room.search, true);
+    bench.counters["steps_per_second"] = benchmark::Counter(static_cast<double>(bench.iterations()),
+                                                            benchmark::Counter::kIsRate);
+}
+
+// Steps of each room: a few hundred milliseconds each.
+constexpr int fixed16Steps = 60;
+constexpr int roomSteps = 200;
+
+void drawingCases(const char* name, void (*setup)(SimulationState&), int steps) {
+    const std::string prefix = std::string("drawing/") + name;
+    benchmark::RegisterBenchmark((prefix + "/no-draw").c_str(), stepWithoutDrawing, setup, false)->Iterations(steps);
+    benchmark::RegisterBenchmark((prefix + "/threaded").c_str(), stepWithDrawing, setup, DrawMode::Threaded)
+        ->Iterations(steps);
+    benchmark::RegisterBenchmark((prefix + "/inline").c_str(), stepWithDrawing, setup, DrawMode::Inline)
+        ->Iterations(steps);
+}
+
+const bool drawingCasesRegistered = [] {
+    drawingCases("mixed", mixedDefault, roomSteps);
+    drawingCases("random", randomDefault, roomSteps);
+    drawingCases("fixed16", fixedPreset16, fixed16Steps);
+    return true;
+}();
 
 BENCHMARK_CAPTURE(contactSweep, fixed16_fast, fixedPreset16, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(contactSweep, fixed16_plain, fixedPreset16, true)->Unit(benchmark::kMillisecond);
