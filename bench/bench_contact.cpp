@@ -85,9 +85,10 @@ void stepWithoutDrawing(benchmark::State& bench, void (*setup)(SimulationState&)
 // thread, to set against the same number of steps without drawing from the
 // same start (bench/run-steps.sh runs the three in an interleaved order and
 // sets them side by side).
-void stepWithDrawing(benchmark::State& bench, void (*setup)(SimulationState&), DrawMode mode) {
+void stepWithDrawing(benchmark::State& bench, void (*setup)(SimulationState&), DrawMode mode,
+                     SurfaceDrawing drawing) {
     Room room(setup, false);
-    test::QuietSurfaceHost host(room.state, mode);
+    test::QuietSurfaceHost host(room.state, mode, drawing);
     for (auto _ : bench) runStep(room.state, host, *room.search, true);
     bench.counters["steps_per_second"] = benchmark::Counter(static_cast<double>(bench.iterations()),
                                                             benchmark::Counter::kIsRate);
@@ -100,9 +101,15 @@ constexpr int roomSteps = 200;
 void drawingCases(const char* name, void (*setup)(SimulationState&), int steps) {
     const std::string prefix = std::string("drawing/") + name;
     benchmark::RegisterBenchmark((prefix + "/no-draw").c_str(), stepWithoutDrawing, setup, false)->Iterations(steps);
-    benchmark::RegisterBenchmark((prefix + "/threaded").c_str(), stepWithDrawing, setup, DrawMode::Threaded)
+    benchmark::RegisterBenchmark((prefix + "/threaded").c_str(), stepWithDrawing, setup, DrawMode::Threaded,
+                                 SurfaceDrawing::Once)
         ->Iterations(steps);
-    benchmark::RegisterBenchmark((prefix + "/inline").c_str(), stepWithDrawing, setup, DrawMode::Inline)
+    benchmark::RegisterBenchmark((prefix + "/inline").c_str(), stepWithDrawing, setup, DrawMode::Inline,
+                                 SurfaceDrawing::Once)
+        ->Iterations(steps);
+    // Every disc on both surfaces, as before each was drawn once.
+    benchmark::RegisterBenchmark((prefix + "/inline-twice").c_str(), stepWithDrawing, setup, DrawMode::Inline,
+                                 SurfaceDrawing::Twice)
         ->Iterations(steps);
 }
 
