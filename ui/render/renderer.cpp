@@ -41,10 +41,7 @@ DiscBounds ballBounds(const PixelMapping& m, const Ball& ball) {
 }
 
 DiscBounds discBounds(const PixelMapping& m, double x, double y, double r) {
-    // Every step truncates toward zero, also below zero: -0.5 gives pixel 0.
-    const double px = static_cast<double>(truncToInt32(m.scaleX * (m.halfWidth + x)));
-    const double py = static_cast<double>(truncToInt32(m.scaleY * (m.halfHeight + y)));
-    return {truncToInt32(px - r), truncToInt32(py - r), truncToInt32(px + r), truncToInt32(py + r)};
+    return discAround(pixelCentre(m, x, y), r);
 }
 
 int formatFrameCounter(char* buffer, size_t capacity, int32_t number) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sim/trunc.h"
 #include "ui/render/surface.h"
 
 namespace caloria {
@@ -39,6 +40,22 @@ PixelMapping pixelMapping(const SimulationState& state);
 DiscBounds ballBounds(const PixelMapping& mapping, const Ball& ball);
 // The same for a disc of the given radius centred at room position (x, y).
 DiscBounds discBounds(const PixelMapping& mapping, double x, double y, double radius);
+
+// discBounds in its two halves, for a caller that hands the centre on: the
+// room position to the pixel of the centre, then the rectangle around it.
+// Every step truncates toward zero, also below zero: -0.5 gives pixel 0.
+struct PixelCentre {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+inline PixelCentre pixelCentre(const PixelMapping& m, double x, double y) {
+    return {truncToInt32(m.scaleX * (m.halfWidth + x)), truncToInt32(m.scaleY * (m.halfHeight + y))};
+}
+inline DiscBounds discAround(PixelCentre centre, double r) {
+    const double px = static_cast<double>(centre.x);
+    const double py = static_cast<double>(centre.y);
+    return {truncToInt32(px - r), truncToInt32(py - r), truncToInt32(px + r), truncToInt32(py + r)};
+}
 
 // " Current frame : %6d  " into buffer; returns the length of the text.
 int formatFrameCounter(char* buffer, size_t capacity, int32_t number);

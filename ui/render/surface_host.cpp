@@ -7,6 +7,20 @@
 #define CALORIA_CPU_RELAX() std::this_thread::yield()
 #endif
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define CALORIA_STREAM_COMMANDS 1
+#endif
+// ThreadSanitizer does not see streaming stores; under it the queue is
+// written plainly, so that it checks every hand-over.
+#if defined(__SANITIZE_THREAD__)
+#undef CALORIA_STREAM_COMMANDS
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#undef CALORIA_STREAM_COMMANDS
+#endif
+#endif
+
 #include "io/snapshot.h"
 #include "sim/state.h"
 #include "ui/render/thread_wait.h"
@@ -71,7 +85,7 @@ SurfaceHost::SurfaceHost(const SimulationState& state, DrawMode mode, SurfaceDra
 SurfaceHost::~SurfaceHost() {
     if (thread_.joinable()) {
         flushErase();
-        submit(Command{0.0, 0.0, 0.0, 0.0, 0.0, 0, Kind::Stop});
+        submit(Command{{}, {}, 0.0, 0, Kind::Stop});
         publish();
         thread_.join();
     }
@@ -81,28 +95,44 @@ SurfaceHost::~SurfaceHost() {
 // ---- the simulation's side ----
 
 void SurfaceHost::drawBall(const Ball& ball, uint32_t color) {
+    const PixelCentre centre = pixelCentre(surfaces_.mapping(), ball.x, ball.y);
     if (color == 0) {
         flushErase();
         erasedBall_ = &ball;
-        erasedX_ = ball.x;
-        erasedY_ = ball.y;
+        erasedCentre_ = centre;
         erasedRadius_ = ball.radius;
         return;
     }
     // A move keeps the radius, so the erase and the draw share it.
     if (erasedBall_ == &ball && erasedRadius_ == ball.radius) {
         erasedBall_ = nullptr;
-        submit(Command{erasedX_, erasedY_, ball.x, ball.y, ball.radius, color, Kind::Move});
+        submit(Command{erasedCentre_, centre, ball.radius, color, Kind::Move});
     } else {
         flushErase();
-        submit(Command{0.0, 0.0, ball.x, ball.y, ball.radius, color, Kind::Draw});
+        submit(Command{{}, centre, ball.radius, color, Kind::Draw});
     }
 }
 
 void SurfaceHost::flushErase() {
     if (erasedBall_ == nullptr) return;
     erasedBall_ = nullptr;
-    submit(Command{0.0, 0.0, erasedX_, erasedY_, erasedRadius_, 0, Kind::Draw});
+    submit(Command{{}, erasedCentre_, erasedRadius_, 0, Kind::Draw});
+}
+
+void SurfaceHost::store(Command& slot, const Command& command) {
+#ifdef CALORIA_STREAM_COMMANDS
+    // Written past the caches: the simulation never reads a command again,
+    // and the queue streaming through its own caches would push out the
+    // balls it works on, and make the drawing thread take each line from it.
+    // publish() fences these stores before handing them over.
+    static_assert(sizeof(Command) == 32 && alignof(Command) == 32, "a command is two aligned 16-byte stores");
+    __m128i* to = reinterpret_cast<__m128i*>(&slot);
+    const __m128i* from = reinterpret_cast<const __m128i*>(&command);
+    _mm_stream_si128(to, _mm_loadu_si128(from));
+    _mm_stream_si128(to + 1, _mm_loadu_si128(from + 1));
+#else
+    slot = command;
+#endif
 }
 
 void SurfaceHost::submit(const Command& command) {
@@ -126,13 +156,17 @@ void SurfaceHost::submit(const Command& command) {
             producerWaiting_.store(false, std::memory_order_relaxed);
         }
     }
-    queue_[written_ & (queueSize - 1)] = command;
+    store(queue_[written_ & (queueSize - 1)], command);
     ++written_;
     if (written_ - published_.load(std::memory_order_relaxed) >= publishEvery) publish();
 }
 
 void SurfaceHost::publish() {
     if (!queue_) return;
+#ifdef CALORIA_STREAM_COMMANDS
+    // Streaming stores are not ordered by the store that publishes them.
+    _mm_sfence();
+#endif
     published_.store(written_, std::memory_order_seq_cst);
     if (drawerSleeping_.load(std::memory_order_seq_cst)) wakeOne(published_);
 }
@@ -242,10 +276,9 @@ void SurfaceHost::execute(const Command& c) {
         batch_.take();
         drawsInBatch_ = 0;
     }
-    const PixelMapping& mapping = surfaces_.mapping();
-    const DiscBounds b = discBounds(mapping, c.x, c.y, c.radius);
+    const DiscBounds b = discAround(c.to, c.radius);
     if (c.kind == Kind::Move) {
-        batch_.moveDisc(discBounds(mapping, c.fromX, c.fromY, c.radius), b, c.color);
+        batch_.moveDisc(discAround(c.from, c.radius), b, c.color);
     } else {
         batch_.drawDisc(b, c.color);
     }

@@ -82,24 +82,25 @@ public:
     bool surfacesEqual() { return surfaces_.equal(); }
 
 private:
-    // One drawing operation on both surfaces, with the ball's places when it
-    // was asked for; the pixels are worked out where it is carried out.
+    // One drawing operation on both surfaces, with the pixel of the ball's
+    // centre when it was asked for; the rest of the disc's rectangle is
+    // worked out where it is carried out. Half a cache line.
     enum class Kind : uint32_t {
-        Draw,  // the disc at (x, y) in color (0 erases)
-        Move,  // erase the disc at (fromX, fromY), then draw at (x, y), merged
+        Draw,  // the disc around to in color (0 erases)
+        Move,  // erase the disc around from, then draw around to, merged
         Stop,  // the drawing thread ends
     };
-    struct Command {
-        double fromX;
-        double fromY;
-        double x;
-        double y;
+    struct alignas(32) Command {
+        PixelCentre from;
+        PixelCentre to;
         double radius;
         uint32_t color;
         Kind kind;
     };
 
     void submit(const Command& command);
+    // The command into its slot of the queue.
+    static void store(Command& slot, const Command& command);
     void flushErase();
     void publish();
     void drawingThread();
@@ -123,8 +124,7 @@ private:
     // The simulation's side: the held erase and the commands written, some
     // not yet published.
     alignas(64) const Ball* erasedBall_ = nullptr;
-    double erasedX_ = 0.0;
-    double erasedY_ = 0.0;
+    PixelCentre erasedCentre_;
     double erasedRadius_ = 0.0;
     uint32_t written_ = 0;
     uint32_t doneSeen_ = 0;  // done_ as last read: room is looked for again only when this says full
