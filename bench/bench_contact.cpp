@@ -10,13 +10,13 @@
 #include "sim/bins.h"
 #include "sim/contact_search.h"
 #include "sim/host.h"
-#include "sim/loop.h"
+#include "loop/loop.h"
 #include "sim/population.h"
 #include "sim/random.h"
 #include "sim/state.h"
 #include "tests/support/quiet_host.h"
-#include "tests/support/scenes.h"
-#include "ui/render/surface_host.h"
+#include "scenes/scenes.h"
+#include "render/surface_host.h"
 
 namespace caloria {
 namespace {

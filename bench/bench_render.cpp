@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "sim/contact_search.h"
-#include "sim/loop.h"
+#include "loop/loop.h"
 #include "sim/state.h"
 #include "sim/trunc.h"
 #include "tests/support/quiet_host.h"
-#include "tests/support/scenes.h"
-#include "ui/render/renderer.h"
-#include "ui/render/surface.h"
-#include "ui/render/surface_host.h"
+#include "scenes/scenes.h"
+#include "render/renderer.h"
+#include "render/surface.h"
+#include "render/surface_host.h"
 
 namespace caloria {
 namespace {

@@ -14,7 +14,7 @@
 #include "io/state_file.h"
 #include "state_file_properties.h"
 #include "tests/support/files.h"
-#include "tests/support/scenes.h"
+#include "scenes/scenes.h"
 #include "picture.h"
 
 #ifndef _WIN32

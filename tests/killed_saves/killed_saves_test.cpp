@@ -20,7 +20,7 @@
 #include "io/state_file.h"
 #include "sim/state.h"
 #include "tests/support/files.h"
-#include "tests/support/scenes.h"
+#include "scenes/scenes.h"
 
 namespace caloria {
 namespace {

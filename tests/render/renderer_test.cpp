@@ -1,4 +1,4 @@
-#include "ui/render/renderer.h"
+#include "render/renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "sim/state.h"
-#include "ui/render/surface_host.h"
+#include "render/surface_host.h"
 
 namespace caloria {
 namespace {

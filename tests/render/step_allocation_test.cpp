@@ -9,14 +9,14 @@
 #include <new>
 
 #include "sim/contact_search.h"
-#include "sim/loop.h"
+#include "loop/loop.h"
 #include "sim/population.h"
 #include "sim/bins.h"
 #include "sim/random.h"
 #include "sim/state.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/quiet_host.h"
-#include "ui/render/surface_host.h"
+#include "render/surface_host.h"
 
 namespace caloria {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/render/surface.h"
+#include "render/surface.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "ui/render/thread_wait.h"
+#include "render/thread_wait.h"
 
 namespace caloria {
 namespace {

@@ -18,7 +18,7 @@
 #include "sim/bins.h"
 #include "sim/contact_search.h"
 #include "sim/host.h"
-#include "sim/loop.h"
+#include "loop/loop.h"
 #include "sim/population.h"
 #include "sim/random.h"
 #include "sim/state.h"
@@ -26,7 +26,7 @@
 #include "tests/support/allocation_counter.h"
 #include "tests/support/files.h"
 #include "tests/support/quiet_host.h"
-#include "tests/support/scenes.h"
+#include "scenes/scenes.h"
 
 namespace caloria {
 namespace {

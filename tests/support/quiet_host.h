@@ -6,7 +6,7 @@
 
 #include "io/io_result.h"
 #include "sim/host.h"
-#include "ui/render/surface_host.h"
+#include "render/surface_host.h"
 
 namespace caloria::test {
 

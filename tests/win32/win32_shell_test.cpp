@@ -15,10 +15,10 @@
 #include <thread>
 
 #include "sim/state.h"
-#include "tests/dialogs/fakes.h"
-#include "ui/dialogs/logic/dialogs.h"
-#include "ui/render/surface.h"
-#include "ui/resources/templates.h"
+#include "tests/app/fakes.h"
+#include "app/dialogs.h"
+#include "render/surface.h"
+#include "app/templates.h"
 #include "ui/win32/desktop_host.h"
 #include "ui/win32/dialog_runner.h"
 #include "ui/win32/main_window.h"

@@ -10,12 +10,12 @@
 #include "io/state_file.h"
 #include "sim/contact_search.h"
 #include "sim/host.h"
-#include "sim/loop.h"
+#include "loop/loop.h"
 #include "sim/report.h"
 #include "sim/state.h"
-#include "ui/dialogs/logic/dialogs.h"
-#include "ui/dialogs/logic/memory_view.h"
-#include "ui/render/surface_host.h"
+#include "app/dialogs.h"
+#include "app/memory_view.h"
+#include "render/surface_host.h"
 
 namespace caloria {
 

@@ -1,6 +1,6 @@
 #include "ui/win32/desktop_host.h"
 
-#include "ui/dialogs/logic/dialogs.h"
+#include "app/dialogs.h"
 #include "ui/win32/dialog_runner.h"
 #include "ui/win32/shell_services.h"
 

@@ -4,7 +4,7 @@
 // worker thread itself, owned by the main window.
 #include <windows.h>
 
-#include "ui/render/surface_host.h"
+#include "render/surface_host.h"
 
 namespace caloria {
 class Console;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ui/dialogs/logic/dialog_view.h"
+#include "app/dialog_view.h"
 
 namespace caloria::win32 {
 

@@ -8,11 +8,11 @@
 
 #include <cstdio>
 
-#include "sim/loop.h"
+#include "loop/loop.h"
 #include "sim/state.h"
-#include "ui/dialogs/logic/console.h"
-#include "ui/resources/templates.h"
-#include "ui/dialogs/logic/process_end.h"
+#include "app/console.h"
+#include "app/templates.h"
+#include "app/process_end.h"
 #include "ui/win32/desktop_host.h"
 #include "ui/win32/main_window.h"
 #include "ui/win32/shell_services.h"

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "sim/state.h"
-#include "ui/dialogs/logic/dialogs.h"
-#include "ui/dialogs/logic/main_window_logic.h"
-#include "ui/render/surface_host.h"
-#include "ui/resources/templates.h"
+#include "app/dialogs.h"
+#include "app/main_window_logic.h"
+#include "render/surface_host.h"
+#include "app/templates.h"
 #include "ui/win32/dialog_runner.h"
 #include "ui/win32/shell_services.h"
 

@@ -122,7 +122,7 @@ const char* controlClassName(ControlClass controlClass) {
 
 std::string resourceScript() {
     std::string out =
-        "// Written at build time from ui/resources/templates.cpp; edit the tables there.\n\n"
+        "// Written at build time from app/templates.cpp; edit the tables there.\n\n"
         // English (United States).
         "LANGUAGE 9, 1\n\n";
     for (const DialogTemplate& dialog : dialogTemplates()) writeDialog(out, dialog);

@@ -1,11 +1,11 @@
 #pragma once
 // The program file's dialogs, menu and accelerators as a resource script,
-// written from the tables in ui/resources/templates.h at build time, so the
+// written from the tables in app/templates.h at build time, so the
 // Qt views and the Windows dialogs share one source.
 #include <cstdint>
 #include <string>
 
-#include "ui/resources/templates.h"
+#include "app/templates.h"
 
 namespace caloria::win32 {
 

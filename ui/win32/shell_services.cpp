@@ -1,7 +1,7 @@
 #include "ui/win32/shell_services.h"
 
 #include "sim/state.h"
-#include "ui/dialogs/logic/main_window_logic.h"
+#include "app/main_window_logic.h"
 
 namespace caloria::win32 {
 

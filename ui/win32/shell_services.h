@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "ui/dialogs/logic/dialog_view.h"
+#include "app/dialog_view.h"
 
 namespace caloria {
 struct SimulationState;

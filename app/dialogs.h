@@ -1,0 +1,208 @@
+#pragma once
+// The logic of every dialog of the program. Each reacts to "initialise" and
+// "command (id, notification)", writes its choices straight into the
+// simulation state as the user clicks and reaches its controls only through a
+// DialogView.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "sim/host.h"
+#include "sim/state.h"
+#include "app/console.h"
+#include "app/dialog_view.h"
+
+namespace caloria {
+
+// Controls of "Logging".
+constexpr int idCreateOpen = 3002;
+constexpr int idAutoLogging = 3006;
+
+// Controls of "Population choice".
+constexpr int idFixedSize = 1010;
+constexpr int idMixedSizes = 1011;
+constexpr int idRandomSizes = 1012;
+constexpr int idSavedState = 1013;
+
+// Controls of "Fixed size population" and "Random size population".
+constexpr int idBallCount = 1001;
+constexpr int idRadiusLarger = 5001;
+constexpr int idRadiusDisplay = 5002;
+constexpr int idRadiusSmaller = 5003;
+constexpr int idPresetList = 9000;  // Fixed only
+
+// Controls of "Mixed size population".
+constexpr int idSmallCount = 1002;
+constexpr int idMediumCount = 1003;
+constexpr int idLargeCount = 1004;
+constexpr int idSmallRadius = 1020;
+constexpr int idMediumRadius = 1021;
+constexpr int idLargeRadius = 1022;
+constexpr int idSmallUp = 1027;
+constexpr int idSmallDown = 1028;
+constexpr int idMediumUp = 1029;
+constexpr int idMediumDown = 1030;
+constexpr int idLargeUp = 1031;
+constexpr int idLargeDown = 1032;
+
+// Controls of "Parameters".
+constexpr int idConductionLarger = 5005;
+constexpr int idConductionValue = 5006;
+constexpr int idConductionSmaller = 5007;
+constexpr int idAmbientLarger = 5010;
+constexpr int idAmbientValue = 5011;
+constexpr int idAmbientSmaller = 5012;
+constexpr int idAddedHeatLarger = 5015;
+constexpr int idAddedHeatValue = 5016;
+constexpr int idAddedHeatSmaller = 5017;
+constexpr int idTimeLarger = 5020;
+constexpr int idTimeValue = 5021;
+constexpr int idTimeSmaller = 5022;
+
+// A count field's text as the C library's atoi reads it, from its first 19
+// characters: leading white space, an optional sign, the digits up to the
+// first other character; no digits give 0. A value beyond 32 bits is held at
+// the nearest 32-bit limit.
+int32_t readCount(const std::string& text);
+
+// The settings line printed by "Parameters" and "Random size population" on
+// OK: ballCount, ballRadius, conduction, ambientExchange, addedHeat, timeStep,
+// buoyancyFactor, with its line end.
+std::string settingsLine(const SimulationState& state);
+
+// "Logging", template 126.
+class LoggingDialog final : public DialogLogic {
+public:
+    LoggingDialog(SimulationState& state, Console& console, DialogServices& services);
+    const DialogTemplate& dialogTemplate() const override;
+    bool initialise(DialogView& view) override;
+    bool command(DialogView& view, int id, int notification) override;
+
+private:
+    SimulationState& state_;
+    Console& console_;
+    DialogServices& services_;
+};
+
+// "Population choice", template 125.
+class PopulationChoiceDialog final : public DialogLogic {
+public:
+    PopulationChoiceDialog(SimulationState& state, DialogServices& services);
+    const DialogTemplate& dialogTemplate() const override;
+    bool initialise(DialogView& view) override;
+    bool command(DialogView& view, int id, int notification) override;
+
+private:
+    void chooseSaved(DialogView& view);
+
+    SimulationState& state_;
+    DialogServices& services_;
+    int selectedRadio_ = idFixedSize;  // the radio button of the type that stands
+};
+
+// The text of the message box that refuses a typed count above
+// ballCountCeiling; it names the limit.
+std::string countAboveCeilingMessage();
+
+// The three size dialogs refuse, on OK, a count above ballCountCeiling: the
+// dialog stays open for a correction and, given services, a message box names
+// the limit. Counts up to the ceiling are read as they stand.
+
+// "Fixed size population", template 121.
+class FixedSizeDialog final : public DialogLogic {
+public:
+    explicit FixedSizeDialog(SimulationState& state);
+    FixedSizeDialog(SimulationState& state, DialogServices& services);
+    const DialogTemplate& dialogTemplate() const override;
+    bool initialise(DialogView& view) override;
+    bool command(DialogView& view, int id, int notification) override;
+
+private:
+    SimulationState& state_;
+    DialogServices* services_ = nullptr;
+};
+
+// "Random size population", template 122.
+class RandomSizeDialog final : public DialogLogic {
+public:
+    RandomSizeDialog(SimulationState& state, Console& console);
+    RandomSizeDialog(SimulationState& state, Console& console, DialogServices& services);
+    const DialogTemplate& dialogTemplate() const override;
+    bool initialise(DialogView& view) override;
+    bool command(DialogView& view, int id, int notification) override;
+
+private:
+    SimulationState& state_;
+    Console& console_;
+    DialogServices* services_ = nullptr;
+};
+
+// "Mixed size population", template 123. Besides each count, the balls of the
+// three counts together stay within the ceiling.
+class MixedSizeDialog final : public DialogLogic {
+public:
+    MixedSizeDialog(SimulationState& state, Console& console);
+    MixedSizeDialog(SimulationState& state, Console& console, DialogServices& services);
+    const DialogTemplate& dialogTemplate() const override;
+    bool initialise(DialogView& view) override;
+    bool command(DialogView& view, int id, int notification) override;
+
+private:
+    SimulationState& state_;
+    Console& console_;
+    DialogServices* services_ = nullptr;
+};
+
+// One column of "Parameters": a coefficient with its buttons, step, limits and
+// display format.
+struct ParameterColumn {
+    const char* label;
+    Relaxed<double> SimulationState::*field;
+    int valueId;
+    int largerId;
+    int smallerId;
+    double step;
+    double upperLimit;
+    double lowerLimit;
+    const char* format;
+};
+const std::array<ParameterColumn, 4>& parameterColumns();
+
+// "Parameters", template 124. Without services, OK asks for no repaint.
+class ParametersDialog final : public DialogLogic {
+public:
+    ParametersDialog(SimulationState& state, Console& console);
+    ParametersDialog(SimulationState& state, Console& console, DialogServices& services);
+    const DialogTemplate& dialogTemplate() const override;
+    bool initialise(DialogView& view) override;
+    bool command(DialogView& view, int id, int notification) override;
+
+private:
+    SimulationState& state_;
+    Console& console_;
+    DialogServices* services_ = nullptr;
+};
+
+// "Settings help" (120) and "About" (118): OK and Cancel close them. Any other
+// id gives the About box.
+class MessageDialog final : public DialogLogic {
+public:
+    explicit MessageDialog(int templateId);
+    const DialogTemplate& dialogTemplate() const override;
+    bool initialise(DialogView& view) override;
+    bool command(DialogView& view, int id, int notification) override;
+
+private:
+    const DialogTemplate& template_;
+};
+
+// The logic of template templateId; null for an id that is not a dialog of
+// the program.
+std::unique_ptr<DialogLogic> makeDialogLogic(int templateId, SimulationState& state, Console& console,
+                                             DialogServices& services);
+
+// The template of a start-up dialog the simulation asks for.
+int startupDialogTemplateId(StartupDialog dialog);
+
+}  // namespace caloria

@@ -1,0 +1,94 @@
+#include "app/main_window_logic.h"
+
+#include "app/templates.h"
+
+namespace caloria {
+
+namespace {
+
+void toggleFlag(Relaxed<uint8_t>& flag, const char* name, Console& console) {
+    const bool wasSet = flag.get() != 0;
+    flag = wasSet ? 0 : 1;
+    console.print(formatText("%s is %s\n", name, wasSet ? "FALSE" : "TRUE"));
+}
+
+}  // namespace
+
+KeyOutcome handleKey(SimulationState& state, Console& console, int virtualKeyCode) {
+    // Clearing bit 0x20 folds six further keys onto the letters; they are
+    // meant to act the same.
+    switch (virtualKeyCode & ~0x20) {
+        case keyP:
+            toggleFlag(state.screenFlag, "screenFlag", console);
+            return KeyOutcome::Handled;
+        case keyF:
+            toggleFlag(state.smallFlag, "smallFlag", console);
+            return KeyOutcome::Handled;
+        case keyS:
+            state.saveRequested = 1;
+            console.print("Save current state of system\n");
+            return KeyOutcome::Handled;
+        case keyU: {
+            // No upper bound.
+            const double v = 0.5 + state.buoyancyFactor.get();
+            state.buoyancyFactor = v;
+            console.print(formatText("%4.1f\n", v));
+            return KeyOutcome::Handled;
+        }
+        case keyD: {
+            double v = state.buoyancyFactor.get() - 0.5;
+            // "Not greater than 0" also catches a value that is not a number.
+            if (!(v > 0.0)) v = 1.0;
+            state.buoyancyFactor = v;
+            console.print(formatText("%4.1f\n", v));
+            return KeyOutcome::Handled;
+        }
+        case keyQ:
+            return KeyOutcome::Quit;
+        default:
+            return KeyOutcome::Ignored;
+    }
+}
+
+void handleLeftButtonRelease(SimulationState& state) { state.repaintRequest = 0; }
+
+MenuAction menuCommandAction(int command) {
+    switch (command & 0xFFFF) {
+        case commandExit: return MenuAction::Exit;
+        case commandAbout: return MenuAction::OpenAbout;
+        case commandRun:
+        case commandPause: return MenuAction::Nothing;
+        case commandSettings: return MenuAction::OpenParameters;
+        case commandHelp: return MenuAction::OpenHelp;
+        case commandSave: return MenuAction::ChooseLogFolder;
+        default: return MenuAction::NotACommand;
+    }
+}
+
+int menuDialogTemplateId(MenuAction action) {
+    switch (action) {
+        case MenuAction::OpenAbout: return aboutTemplateId;
+        case MenuAction::OpenParameters: return parametersTemplateId;
+        case MenuAction::OpenHelp: return settingsHelpTemplateId;
+        default: return 0;
+    }
+}
+
+std::string folderOfChosenPath(const std::string& path) {
+#ifdef _WIN32
+    const char* separators = "\\/";
+#else
+    const char* separators = "/";
+#endif
+    size_t end = 0;  // one past the last separator counted
+    size_t from = 0;
+    for (int found = 0; found < 10 && from < path.size(); ++found) {
+        const size_t at = path.find_first_of(separators, from);
+        if (at == std::string::npos) break;
+        end = at + 1;
+        from = at + 2;
+    }
+    return path.substr(0, end);
+}
+
+}  // namespace caloria

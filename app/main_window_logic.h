@@ -1,0 +1,63 @@
+#pragma once
+// What the main window does with keys, menu commands and the mouse, without
+// any window: the Qt shell maps its events onto these.
+#include <string>
+
+#include "sim/state.h"
+#include "app/console.h"
+
+namespace caloria {
+
+// Windows virtual-key codes the shell maps Qt keys onto.
+constexpr int keyD = 0x44;
+constexpr int keyF = 0x46;
+constexpr int keyP = 0x50;
+constexpr int keyQ = 0x51;
+constexpr int keyS = 0x53;
+constexpr int keyU = 0x55;
+constexpr int keyF1 = 0x70;
+constexpr int keyF2 = 0x71;
+constexpr int keyF4 = 0x73;
+constexpr int keyF6 = 0x75;
+constexpr int keyNumpad4 = 0x64;
+constexpr int keyNumpad6 = 0x66;
+
+enum class KeyOutcome {
+    Ignored,  // not a command key
+    Handled,  // a flag or setting changed
+    Quit,     // end the process at once with exit code 0
+};
+
+// A key press (or auto-repeat) with its virtual-key code. The code is taken
+// with bit 0x20 cleared, so F1, F2, F4, F6, keypad 4 and keypad 6 act like P,
+// Q, S, U, D and F.
+KeyOutcome handleKey(SimulationState& state, Console& console, int virtualKeyCode);
+
+// A release of the left button: ask the worker for one full repaint.
+void handleLeftButtonRelease(SimulationState& state);
+
+enum class MenuAction {
+    NotACommand,     // pass to the default handling
+    Nothing,         // "Run" and "Pause"
+    Exit,            // destroy the main window
+    OpenAbout,       // template 118
+    OpenParameters,  // template 124
+    OpenHelp,        // template 120
+    ChooseLogFolder,
+};
+
+// What a menu or accelerator command (its low 16 bits) does.
+MenuAction menuCommandAction(int command);
+
+// The template of the dialog that action opens on the window thread, 0 for
+// an action that opens none.
+int menuDialogTemplateId(MenuAction action);
+
+// The folder part of a path the Save-As chooser returned, with its trailing
+// separator: the separators are searched from the start, each further one
+// from the second character after the previous (a separator right after
+// another is not counted), and the search stops at the tenth. A path without
+// separator gives an empty folder. Separators are '/' and, on Windows, '\'.
+std::string folderOfChosenPath(const std::string& path);
+
+}  // namespace caloria

@@ -1,0 +1,72 @@
+// "Parameters": the four coefficients of the heat and the motion, each with
+// its buttons, step and limits.
+#include "app/dialogs.h"
+
+namespace caloria {
+
+const std::array<ParameterColumn, 4>& parameterColumns() {
+    // The help text names 0.9999 for ambient and 0.1 for time; the buttons
+    // allow 1.0 and 0.001.
+    static const std::array<ParameterColumn, 4> columns = {{
+        {"Conduction", &SimulationState::conduction, idConductionValue, idConductionLarger, idConductionSmaller,
+         0.0001, 0.9999, 0.92, "%8.4f"},
+        {"Ambient", &SimulationState::ambientExchange, idAmbientValue, idAmbientLarger, idAmbientSmaller, 0.000001,
+         1.0, 0.93, "%9.6f"},
+        {"Added Heat", &SimulationState::addedHeat, idAddedHeatValue, idAddedHeatLarger, idAddedHeatSmaller, 0.001,
+         2.5, 0.5, "%5.3f"},
+        {"Time", &SimulationState::timeStep, idTimeValue, idTimeLarger, idTimeSmaller, 0.001, 0.5, 0.001, "%5.3f"},
+    }};
+    return columns;
+}
+
+ParametersDialog::ParametersDialog(SimulationState& state, Console& console) : state_(state), console_(console) {}
+
+ParametersDialog::ParametersDialog(SimulationState& state, Console& console, DialogServices& services)
+    : state_(state), console_(console), services_(&services) {}
+
+const DialogTemplate& ParametersDialog::dialogTemplate() const { return *findDialogTemplate(parametersTemplateId); }
+
+bool ParametersDialog::initialise(DialogView& view) {
+    // Values outside their limits (a restored state) are shown as they are.
+    for (const ParameterColumn& column : parameterColumns()) {
+        view.setItemText(column.valueId, formatText(column.format, (state_.*column.field).get()));
+    }
+    return true;
+}
+
+bool ParametersDialog::command(DialogView& view, int id, int notification) {
+    if (id == idCancel) {
+        // Cancel keeps every step taken; it only skips the line and the repaint.
+        view.endDialog(idCancel);
+        return true;
+    }
+    if (notification != notifyClicked) return false;
+    if (id == idOk) {
+        console_.print(settingsLine(state_));
+        if (services_ != nullptr) services_->repaintOwner();
+        view.endDialog(0);
+        return false;
+    }
+    for (const ParameterColumn& column : parameterColumns()) {
+        Relaxed<double>& field = state_.*column.field;
+        double value;
+        if (id == column.largerId) {
+            // Strict comparisons and no snapping to the step grid: a sum that
+            // lands exactly on a limit is stored as computed.
+            value = column.step + field.get();
+            if (value > column.upperLimit) value = column.upperLimit;
+        } else if (id == column.smallerId) {
+            value = field.get() - column.step;
+            if (value < column.lowerLimit) value = column.lowerLimit;
+        } else {
+            continue;
+        }
+        // One whole store: the running simulation reads the new value next.
+        field = value;
+        view.setItemText(column.valueId, formatText(column.format, value));
+        return false;
+    }
+    return false;
+}
+
+}  // namespace caloria

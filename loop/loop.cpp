@@ -1,0 +1,168 @@
+#include "loop/loop.h"
+
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <string>
+
+#include "io/frame_log.h"
+#include "io/state_file.h"
+#include "sim/bins.h"
+#include "sim/contact_search.h"
+#include "sim/host.h"
+#include "sim/motion.h"
+#include "sim/population.h"
+#include "sim/random.h"
+#include "sim/report.h"
+#include "sim/state.h"
+#include "sim/thermal.h"
+
+namespace caloria {
+
+uint32_t seedFromClock() {
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    return static_cast<uint32_t>(static_cast<uint64_t>(now) & 0xFFFFFFFFu);
+}
+
+void runStartup(SimulationState& state, SimulationHost& host, uint32_t seed, std::FILE* console) {
+    seedRandom(state, seed);
+    const std::time_t startTime = std::time(nullptr);
+    host.runStartupDialog(StartupDialog::Logging);
+    host.runStartupDialog(StartupDialog::PopulationChoice);
+    if (state.populationType != PopulationType::Saved) {
+        switch (state.populationType) {
+            case PopulationType::Fixed: host.runStartupDialog(StartupDialog::FixedSize); break;
+            case PopulationType::Mixed: host.runStartupDialog(StartupDialog::MixedSize); break;
+            case PopulationType::Random: host.runStartupDialog(StartupDialog::RandomSize); break;
+            case PopulationType::Saved: break;
+        }
+        host.runStartupDialog(StartupDialog::Parameters);
+        buildPopulation(state);
+    }
+    // The time printed is when the thread started, before the dialogs.
+    if (console != nullptr) {
+        const std::tm* local = std::localtime(&startTime);
+        std::fprintf(console, "\nCurrent local date and time: %s", local != nullptr ? std::asctime(local) : "unknown\n");
+        std::fflush(console);
+    }
+}
+
+namespace {
+
+// The periodic outputs (frame logs, snapshots) are written on every tenth
+// frame.
+constexpr int32_t outputEveryFrames = 10;
+// The frame counter starts again at 0 once it has gone past this, so it stays
+// small for ever; the periodic outputs follow its tens.
+constexpr int32_t frameCounterWrapsAbove = 1000;
+
+// A kind of output that keeps failing (a full disk, a missing folder) is
+// reported once, and again only after a file of that kind was written.
+void reportOutput(const IoResult& result, bool& failing, const char* kind, const char* path, StepResult& step) {
+    if (!result.ok) {
+        ++step.unwrittenFiles;
+        if (!failing) reportProblem(std::string("cannot write ") + kind + " " + path);
+    }
+    failing = !result.ok;
+}
+
+// Each ball in creation order: its heat, its contacts, its move. The search
+// hears of every move, so what it knows stays exact during the sweep.
+void sweepBalls(SimulationState& state, SimulationHost& host, ContactSearch& search, bool draw) {
+    rebuildBins(state);
+    search.beginSweep(state);
+    SimulationHost* drawer = draw ? &host : nullptr;
+    for (Ball* ball = state.balls.first; ball != nullptr;) {
+        updateThermal(state, *ball);
+        search.search(*ball);
+        moveBall(state, drawer, *ball);
+        search.ballMoved(*ball);
+        ball = ball->next;  // read after the move
+    }
+    host.sweepFinished();
+}
+
+// The window's repaint and the S key's save. A request is cleared before it
+// is served, so one made meanwhile is not lost.
+void serveRequests(SimulationState& state, SimulationHost& host, bool draw, StepResult& result) {
+    if (state.repaintRequest == 0) {
+        state.repaintRequest = 1;
+        if (draw) host.repaintAll();
+    }
+    if (state.saveRequested != 0) {
+        state.saveRequested = 0;
+        std::lock_guard<std::mutex> lock(state.fileWriteLock);
+        result.saveServed = true;
+        result.save = saveState(state);
+    }
+}
+
+// One numbered output file: takes the next file number (used even when no
+// name can be made of it), composes the name in the output folder, and
+// writes it with write(path) under the file lock. Returns the number taken.
+template <typename Write>
+int32_t writeNumberedOutput(SimulationState& state, const char* extension, const char* kind, bool& failing,
+                            StepResult& result, Write write) {
+    const int32_t n = state.fileSequence;
+    state.fileSequence = static_cast<int32_t>(static_cast<uint32_t>(n) + 1u);  // wraps, never overflows
+    if (state.logFolder.compose(state.outputFileName, outputFileNameCapacity, outputNamePrefix, n, extension)) {
+        std::lock_guard<std::mutex> lock(state.fileWriteLock);
+        reportOutput(write(state.outputFileName), failing, kind, state.outputFileName, result);
+    }
+    return n;
+}
+
+// The frame log (with the frame counter drawn on the window) and the
+// snapshot, each when it is switched on, on every tenth frame; the frame log
+// first, so it takes the lower number.
+void writePeriodicOutputs(SimulationState& state, SimulationHost& host, bool draw, StepResult& result) {
+    if (state.frameCounter % outputEveryFrames != 0) return;
+    if (state.smallFlag != 0) {
+        const int32_t n = writeNumberedOutput(state, frameLogExtension, "frame log", state.frameLogFailing, result,
+                                              [&](const char* path) { return writeFrameLog(state, path); });
+        if (draw) host.drawFrameCounter(n);
+    }
+    if (state.screenFlag != 0) {
+        writeNumberedOutput(state, snapshotExtension, "snapshot", state.snapshotFailing, result,
+                            [&](const char* path) { return host.writeSnapshot(path); });
+    }
+}
+
+// The room's air warms by a little less than a degree a step, up to the
+// hottest air there is.
+void warmAir(SimulationState& state) {
+    // The increment is formed first, then added: the other order can differ
+    // in the last bit.
+    const double d = 1.0 - state.ambientExchange.get();
+    const double s = d + state.ambientTemperature;
+    state.ambientTemperature = s > hottestAir ? hottestAir : s;
+}
+
+void advanceFrameCounter(SimulationState& state) {
+    const int32_t c = state.frameCounter;
+    state.frameCounter = c > frameCounterWrapsAbove ? 0 : c + 1;
+}
+
+}  // namespace
+
+StepResult runStep(SimulationState& state, SimulationHost& host, ContactSearch& search, bool draw) {
+    StepResult result;
+    sweepBalls(state, host, search, draw);
+    serveRequests(state, host, draw, result);
+    writePeriodicOutputs(state, host, draw, result);
+    warmAir(state);
+    advanceFrameCounter(state);
+    return result;
+}
+
+void simulationThread(SimulationState& state, SimulationHost& host) {
+    runStartup(state, host, seedFromClock());
+    FastContactSearch search;
+    for (;;) {
+        const StepResult step = runStep(state, host, search);
+        // The S key's save has no one else to tell.
+        if (step.saveServed && !step.save.ok) reportProblem(step.save.message);
+    }
+}
+
+}  // namespace caloria

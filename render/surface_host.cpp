@@ -1,0 +1,300 @@
+#include "render/surface_host.h"
+
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+#include <immintrin.h>
+#define CALORIA_CPU_RELAX() _mm_pause()
+#else
+#define CALORIA_CPU_RELAX() std::this_thread::yield()
+#endif
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define CALORIA_STREAM_COMMANDS 1
+#endif
+// ThreadSanitizer does not see streaming stores; under it the queue is
+// written plainly, so that it checks every hand-over.
+#if defined(__SANITIZE_THREAD__)
+#undef CALORIA_STREAM_COMMANDS
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#undef CALORIA_STREAM_COMMANDS
+#endif
+#endif
+
+#include "io/snapshot.h"
+#include "sim/state.h"
+#include "render/thread_wait.h"
+
+namespace caloria {
+
+namespace {
+// Draws per batch at most, so that a reader that does not announce itself
+// still gets the surfaces now and then.
+constexpr int maxDrawsPerBatch = 512;
+// Commands are handed over in groups: fewer shared writes, and the drawing
+// thread still follows closely.
+constexpr uint32_t publishEvery = 32;
+// Rounds of waiting in a busy loop before sleeping. The gaps inside a sweep
+// are a few microseconds; a sleep and a wake-up cost about as much, so
+// sleeping is kept for the long pauses (between steps, on a file write).
+constexpr int spinRounds = 20000;
+
+// Sleeping and waking. Two threads sleep on the queue's counters, each woken
+// by the other:
+//
+//   - the drawing thread, out of work, sleeps on published_ and raises
+//     drawerSleeping_; the simulation, after publishing, wakes it when it sees
+//     the flag (publish);
+//   - the simulation, finding the queue full or waiting for the drawing to
+//     finish, sleeps on done_ and raises producerWaiting_; the drawing thread,
+//     after advancing done_, wakes it when it sees the flag.
+//
+// Both pairs have the same shape: the sleeper stores its flag and then loads
+// the counter; the waker stores the counter and then loads the flag. Each
+// side stores one variable and loads the other, so with acquire and release
+// alone both loads may see the old values (each store can still sit in its
+// core's store buffer): the sleeper would find no new work and sleep, and the
+// waker would find no sleeper and skip the wake-up, and both would wait for
+// ever. Sequentially consistent stores and loads put the four accesses in one
+// order that both threads see, so at least one side sees the other's store:
+// the sleeper finds the new count and does not sleep, or the waker sees the
+// flag and wakes it. The wait itself returns at once when the counter has
+// already moved on, which covers a store that lands between the load and the
+// sleep. The flags spare the waker a system call when nobody sleeps, which is
+// nearly always, since each side spins a while before sleeping.
+
+bool drawingThreadWanted(DrawMode mode) {
+    switch (mode) {
+        case DrawMode::Inline: return false;
+        case DrawMode::Threaded: return true;
+        case DrawMode::Automatic: break;
+    }
+    // On a single hardware thread the two threads would only take turns.
+    return std::thread::hardware_concurrency() > 1;
+}
+}  // namespace
+
+SurfaceHost::SurfaceHost(const SimulationState& state, DrawMode mode, SurfaceDrawing drawing)
+    : state_(state), surfaces_(state, drawing), batch_(surfaces_) {
+    if (drawingThreadWanted(mode)) {
+        queue_ = std::make_unique<Command[]>(queueSize);
+        thread_ = std::thread([this] { drawingThread(); });
+    }
+}
+
+SurfaceHost::~SurfaceHost() {
+    if (thread_.joinable()) {
+        flushErase();
+        submit(Command{{}, {}, 0.0, 0, Kind::Stop});
+        publish();
+        thread_.join();
+    }
+    endBatch();
+}
+
+// ---- the simulation's side ----
+
+void SurfaceHost::drawBall(const Ball& ball, uint32_t color) {
+    const PixelCentre centre = pixelCentre(surfaces_.mapping(), ball.x, ball.y);
+    if (color == 0) {
+        flushErase();
+        erasedBall_ = &ball;
+        erasedCentre_ = centre;
+        erasedRadius_ = ball.radius;
+        return;
+    }
+    // A move keeps the radius, so the erase and the draw share it.
+    if (erasedBall_ == &ball && erasedRadius_ == ball.radius) {
+        erasedBall_ = nullptr;
+        submit(Command{erasedCentre_, centre, ball.radius, color, Kind::Move});
+    } else {
+        flushErase();
+        submit(Command{{}, centre, ball.radius, color, Kind::Draw});
+    }
+}
+
+void SurfaceHost::flushErase() {
+    if (erasedBall_ == nullptr) return;
+    erasedBall_ = nullptr;
+    submit(Command{{}, erasedCentre_, erasedRadius_, 0, Kind::Draw});
+}
+
+void SurfaceHost::store(Command& slot, const Command& command) {
+#ifdef CALORIA_STREAM_COMMANDS
+    // Written past the caches: the simulation never reads a command again,
+    // and the queue streaming through its own caches would push out the
+    // balls it works on, and make the drawing thread take each line from it.
+    // publish() fences these stores before handing them over.
+    static_assert(sizeof(Command) == 32 && alignof(Command) == 32, "a command is two aligned 16-byte stores");
+    __m128i* to = reinterpret_cast<__m128i*>(&slot);
+    const __m128i* from = reinterpret_cast<const __m128i*>(&command);
+    _mm_stream_si128(to, _mm_loadu_si128(from));
+    _mm_stream_si128(to + 1, _mm_loadu_si128(from + 1));
+#else
+    slot = command;
+#endif
+}
+
+void SurfaceHost::submit(const Command& command) {
+    if (!queue_) {
+        execute(command);
+        return;
+    }
+    if (written_ - doneSeen_ >= queueSize) {
+        // Full as last seen: wait for the drawing thread to make room.
+        publish();
+        for (int round = 0;; ++round) {
+            const uint32_t done = done_.load(std::memory_order_seq_cst);
+            doneSeen_ = done;
+            if (written_ - done < queueSize) break;
+            if (round < spinRounds) {
+                CALORIA_CPU_RELAX();
+                continue;
+            }
+            producerWaiting_.store(true, std::memory_order_seq_cst);
+            if (written_ - done_.load(std::memory_order_seq_cst) >= queueSize) waitWhileEqual(done_, done);
+            producerWaiting_.store(false, std::memory_order_relaxed);
+        }
+    }
+    store(queue_[written_ & (queueSize - 1)], command);
+    ++written_;
+    if (written_ - published_.load(std::memory_order_relaxed) >= publishEvery) publish();
+}
+
+void SurfaceHost::publish() {
+    if (!queue_) return;
+#ifdef CALORIA_STREAM_COMMANDS
+    // Streaming stores are not ordered by the store that publishes them.
+    _mm_sfence();
+#endif
+    published_.store(written_, std::memory_order_seq_cst);
+    if (drawerSleeping_.load(std::memory_order_seq_cst)) wakeOne(published_);
+}
+
+void SurfaceHost::finishDrawing() {
+    flushErase();
+    if (!queue_) {
+        endBatch();
+        return;
+    }
+    publish();
+    for (int round = 0;; ++round) {
+        const uint32_t done = done_.load(std::memory_order_seq_cst);
+        doneSeen_ = done;
+        if (done == written_) break;
+        if (round < spinRounds) {
+            CALORIA_CPU_RELAX();
+            continue;
+        }
+        producerWaiting_.store(true, std::memory_order_seq_cst);
+        if (done_.load(std::memory_order_seq_cst) != written_) waitWhileEqual(done_, done);
+        producerWaiting_.store(false, std::memory_order_relaxed);
+    }
+}
+
+void SurfaceHost::sweepFinished() {
+    flushErase();
+    if (queue_) {
+        // The drawing thread lets the surfaces go when it runs out of work.
+        publish();
+    } else {
+        endBatch();
+    }
+}
+
+void SurfaceHost::repaintAll() {
+    finishDrawing();
+    surfaces_.repaintAll(state_.balls);
+}
+
+void SurfaceHost::drawFrameCounter(int32_t number) {
+    finishDrawing();
+    surfaces_.drawFrameCounter(number);
+}
+
+IoResult SurfaceHost::writeSnapshot(const char* path) {
+    finishDrawing();
+    // One capture under the window's lock; the file is written without it.
+    const Surface& window = surfaces_.window();
+    snapshotPixels_.resize(static_cast<size_t>(window.width()) * static_cast<size_t>(window.height()));
+    window.copyPixelsTo(snapshotPixels_.data());
+    return writeSnapshotBitmap(
+        PixelView{snapshotPixels_.data(), window.width(), window.height(),
+                  window.width() * static_cast<int>(sizeof(uint32_t))},
+        path);
+}
+
+void SurfaceHost::paintWindow() {
+    surfaces_.paintWindow();
+}
+
+// ---- the drawing side ----
+
+void SurfaceHost::drawingThread() {
+    uint32_t read = 0;
+    for (;;) {
+        const uint32_t available = published_.load(std::memory_order_acquire);
+        if (available == read) {
+            // Out of work: let the surfaces go before saying so, so that a
+            // finished picture can be read at once.
+            endBatch();
+            done_.store(read, std::memory_order_seq_cst);
+            if (producerWaiting_.load(std::memory_order_seq_cst)) wakeOne(done_);
+            int round = 0;
+            while (round < spinRounds && published_.load(std::memory_order_acquire) == read) {
+                CALORIA_CPU_RELAX();
+                ++round;
+            }
+            if (round == spinRounds) {
+                drawerSleeping_.store(true, std::memory_order_seq_cst);
+                if (published_.load(std::memory_order_seq_cst) == read) waitWhileEqual(published_, read);
+                drawerSleeping_.store(false, std::memory_order_relaxed);
+            }
+            continue;
+        }
+        while (read != available) {
+            const Command& command = queue_[read & (queueSize - 1)];
+            if (command.kind == Kind::Stop) {
+                endBatch();
+                done_.store(read + 1, std::memory_order_seq_cst);
+                return;
+            }
+            execute(command);
+            ++read;
+            // Room for the simulation now and then; the last count is left to
+            // the idle branch, after the surfaces are let go.
+            if (read % publishEvery == 0 && read != available) {
+                done_.store(read, std::memory_order_seq_cst);
+                if (producerWaiting_.load(std::memory_order_seq_cst)) wakeOne(done_);
+            }
+        }
+    }
+}
+
+void SurfaceHost::execute(const Command& c) {
+    if (!batch_.holding()) {
+        batch_.take();
+        drawsInBatch_ = 0;
+    }
+    const DiscBounds b = discAround(c.to, c.radius);
+    if (c.kind == Kind::Move) {
+        batch_.moveDisc(discAround(c.from, c.radius), b, c.color);
+    } else {
+        batch_.drawDisc(b, c.color);
+    }
+    releaseSurfacesIfWanted();
+}
+
+void SurfaceHost::releaseSurfacesIfWanted() {
+    if (++drawsInBatch_ >= maxDrawsPerBatch || batch_.wanted()) {
+        endBatch();
+        // Let the waiting thread in before taking the surfaces again.
+        while (batch_.wanted()) std::this_thread::yield();
+    }
+}
+
+void SurfaceHost::endBatch() {
+    if (batch_.holding()) batch_.release();
+}
+
+}  // namespace caloria

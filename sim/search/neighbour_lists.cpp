@@ -1,0 +1,240 @@
+// The neighbour lists of the fast contact search, and when they pay.
+//
+// Most searches are served without scanning the index. When the lists are
+// made, every ball the index holds gets the list of the balls lying within
+// its radius, theirs and a skin of each other, their places noted as the
+// base. A ball that has since moved by no more than half the skin from its
+// base is "trusted"; any other ball is a "mover", kept in a grid of its own by
+// where it is now. Two trusted balls that touch lay within the sum of their
+// radii and the skin of each other at the base (each moved at most half of
+// it), so each is in the other's list. A search of a trusted ball therefore
+// finds every ball it can touch among its list and the movers around it, for
+// as long as its own pushes keep it within half the skin of its base; when a
+// push carries it further, the rest of the search gathers from the index.
+// The lists are made again when the movers become too many; lists that last
+// too few steps are left out for a while.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+
+#include "sim/search/fast_search_parts.h"
+
+namespace caloria::fastsearch {
+
+namespace {
+
+// The skin, in radii of the smallest ball.
+constexpr double skinPerRadius = 0.75;
+// Lists are made again when more than one ball in this many is a mover.
+constexpr int64_t moverShare = 16;
+// Room for the lists, in entries per ball on average.
+constexpr size_t maxListedPerBall = 16;
+// Lists that last fewer steps than this cost more to make than they save: the
+// balls move too far per step. Lists are then left out for a pause, which
+// doubles with each failure in a row, up to the longest.
+constexpr int32_t minListSteps = 3;
+constexpr int32_t listPauseSteps = 8;
+constexpr int32_t maxListPauseSteps = 512;
+
+void unlinkMover(NeighbourLists& lists, int32_t item) {
+    const int32_t cell = lists.moverCell[item];
+    if (cell == none) return;
+    const int32_t previous = lists.moverPrevious[item];
+    const int32_t next = lists.moverNext[item];
+    if (previous == none) {
+        lists.moverHead[cell] = next;
+    } else {
+        lists.moverNext[previous] = next;
+    }
+    if (next != none) lists.moverPrevious[next] = previous;
+    lists.moverCell[item] = none;
+}
+
+void pause(Session& s, int32_t steps) {
+    s.lists.state = ListsState::Paused;
+    s.lists.pauseLeft = steps;
+    s.counts.listPauses += 1;
+}
+
+// Makes the lists from the index just built, where every ball it holds is at
+// home and at its present place. False when they would not fit in the room
+// kept for them: balls that crowd have too many neighbours for lists to pay.
+bool buildLists(Session& s, int32_t held) {
+    NeighbourLists& lists = s.lists;
+    const SizeLevelIndex& index = s.index;
+    // Every vector here was sized for this many balls when the sweep began.
+    const int32_t n = s.count;
+    std::fill(lists.base.begin(), lists.base.begin() + n, Base{0.0, 0.0, 0.0, false});
+    double smallest = 0.0;
+    for (int32_t slot = 0; slot < held; ++slot) {
+        const double r = std::fabs(index.entries[slot].radius);
+        smallest = slot == 0 ? r : std::min(smallest, r);
+    }
+    lists.skin = skinPerRadius * smallest;
+    lists.halfSkinSquared = 0.25 * lists.skin * lists.skin;
+    const Entry* const entries = index.entries.data();
+    int32_t used = 0;
+    for (int32_t slot = 0; slot < held; ++slot) {
+        const Entry& e = entries[slot];
+        const double own = std::fabs(e.radius);
+        const int32_t item = e.item;
+        lists.listBegin[item] = used;
+        for (const Level& level : index.levels) {
+            if (level.members == 0) continue;
+            const double reach = (own + level.maxRadius) * reachScale + lists.skin + reachSlack;
+            const CellRange cells = cellsAround(level, e.x, e.y, reach);
+            for (int32_t r = cells.r0; r <= cells.r1; ++r) {
+                const int32_t rowCell = level.firstCell + r * level.columns;
+                const int32_t begin = index.cellStart[rowCell + cells.c0];
+                const int32_t end = index.cellStart[rowCell + cells.c1 + 1];
+                if (lists.listItems.size() < static_cast<size_t>(used) + static_cast<size_t>(end - begin) + 1) {
+                    return false;
+                }
+                int32_t* const items = lists.listItems.data();
+                for (int32_t t = begin; t < end; ++t) {
+                    const Entry& o = entries[t];
+                    const double dx = o.x - e.x;
+                    const double dy = o.y - e.y;
+                    const double within = (own + std::fabs(o.radius)) * reachScale + lists.skin + reachSlack;
+                    items[used] = o.item;
+                    used += static_cast<int32_t>((dx * dx + dy * dy <= within * within) & (t != slot));
+                }
+            }
+        }
+        // In chain order (the reverse of list order), as a search mostly
+        // meets them: it then has little left to sort.
+        std::sort(lists.listItems.begin() + lists.listBegin[item], lists.listItems.begin() + used,
+                  std::greater<int32_t>());
+        lists.listEnd[item] = used;
+        lists.base[item] = Base{e.x, e.y, e.radius, true};
+    }
+    lists.state = ListsState::Valid;
+    lists.listBalls = n;
+    return true;
+}
+
+}  // namespace
+
+void reserveLists(NeighbourLists& lists, size_t count) {
+    ensureSize(lists.base, count);
+    ensureSize(lists.listBegin, count);
+    ensureSize(lists.listEnd, count);
+    ensureSize(lists.listItems, count * maxListedPerBall + 64);
+    ensureSize(lists.mover, count);
+    ensureSize(lists.moverNext, count);
+    ensureSize(lists.moverPrevious, count);
+    ensureSize(lists.moverCell, count);
+    ensureSize(lists.moverHead, cellLimitFor(count));
+}
+
+void placeMover(NeighbourLists& lists, int32_t item, const Ball& ball) {
+    const int32_t cell =
+        regular(ball.x) && regular(ball.y) && regular(ball.radius) ? cellAt(lists.moverGrid, ball.x, ball.y) : none;
+    if (cell == lists.moverCell[item]) return;
+    unlinkMover(lists, item);
+    if (cell == none) return;
+    const int32_t head = lists.moverHead[cell];
+    lists.moverNext[item] = head;
+    lists.moverPrevious[item] = none;
+    if (head != none) lists.moverPrevious[head] = item;
+    lists.moverHead[cell] = item;
+    lists.moverCell[item] = cell;
+}
+
+void leaveListsOut(NeighbourLists& lists) {
+    if (lists.state == ListsState::Valid) lists.state = ListsState::Absent;
+}
+
+void prepareLists(Session& s, int32_t held, double widest) {
+    NeighbourLists& lists = s.lists;
+    // Every vector here was sized for this many balls when the sweep began.
+    const int32_t n = s.count;
+    if (lists.state == ListsState::Paused) {
+        lists.pauseLeft -= 1;
+        if (lists.pauseLeft == 0) lists.state = ListsState::Absent;
+        return;
+    }
+    const bool valid = lists.state == ListsState::Valid;
+    bool remake = !valid || lists.listBalls != n;
+    int32_t movers = 0;
+    if (!remake) {
+        for (int32_t i = 0; i < n; ++i) {
+            const uint8_t moved = trusted(lists, i, *s.balls[i]) ? 0 : 1;
+            lists.mover[i] = moved;
+            movers += moved;
+        }
+        remake = static_cast<int64_t>(movers) * moverShare > static_cast<int64_t>(n);
+    }
+    if (remake) {
+        if (valid && lists.stepsSinceMade < minListSteps) {
+            // Each failure in a row doubles the pause.
+            lists.nextPause = std::clamp(2 * lists.nextPause, listPauseSteps, maxListPauseSteps);
+            pause(s, lists.nextPause);
+            return;
+        }
+        if (valid) lists.nextPause = 0;  // they lasted
+        if (!buildLists(s, held)) {
+            pause(s, maxListPauseSteps);
+            return;
+        }
+        lists.stepsSinceMade = 0;
+        movers = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            lists.mover[i] = lists.base[i].listed ? 0 : 1;
+            movers += lists.mover[i];
+        }
+    }
+    lists.stepsSinceMade += 1;
+    lists.moverCount = movers;
+
+    // The movers' grid, with cells at least as wide as any reach it answers.
+    Level& grid = lists.moverGrid;
+    grid = Level{};
+    grid.maxRadius = widest + lists.skin;
+    grid.members = n;
+    placeLevel(*s.state, grid, 0, 0);
+    lists.moverWidest = widest;
+    std::fill(lists.moverHead.begin(), lists.moverHead.begin() + grid.columns * grid.rows, none);
+    std::fill(lists.moverCell.begin(), lists.moverCell.begin() + n, none);
+    if (movers == 0) return;
+    for (int32_t i = 0; i < n; ++i) {
+        if (lists.mover[i] != 0) placeMover(lists, i, *s.balls[i]);
+    }
+}
+
+int32_t gatherFromLists(const Session& s, const Gather& g, const Ball& ball, int32_t self, Near* near) {
+    const NeighbourLists& lists = s.lists;
+    int32_t nearCount = keepIfAhead(g, s.filedOf[self], self, ball.x, ball.y, ball.radius, near, 0);
+    const int32_t* const items = lists.listItems.data();
+    for (int32_t k = lists.listBegin[self]; k < lists.listEnd[self]; ++k) {
+        const int32_t item = items[k];
+        if (lists.mover[item] != 0) continue;  // met through the movers' grid
+        const Ball& b = *s.balls[item];
+        nearCount = keepIfAhead(g, s.filedOf[item], item, b.x, b.y, b.radius, near, nearCount);
+    }
+    if (lists.moverCount == 0) return nearCount;
+    // The ball may yet move by the skin from where it stands: half back to
+    // its base, half beyond.
+    const double own = std::fabs(ball.radius);
+    const double reach = (own + lists.moverWidest) * reachScale + lists.skin + reachSlack;
+    const Level& grid = lists.moverGrid;
+    const CellRange cells = cellsAround(grid, g.x, g.y, reach);
+    for (int32_t r = cells.r0; r <= cells.r1; ++r) {
+        for (int32_t c = cells.c0; c <= cells.c1; ++c) {
+            for (int32_t item = lists.moverHead[r * grid.columns + c]; item != none; item = lists.moverNext[item]) {
+                if (item == self) continue;
+                const Ball& b = *s.balls[item];
+                const double dx = b.x - g.x;
+                const double dy = b.y - g.y;
+                const double within = (own + std::fabs(b.radius)) * reachScale + lists.skin + reachSlack;
+                if (dx * dx + dy * dy <= within * within) {
+                    nearCount = keepIfAhead(g, s.filedOf[item], item, b.x, b.y, b.radius, near, nearCount);
+                }
+            }
+        }
+    }
+    return nearCount;
+}
+
+}  // namespace caloria::fastsearch

@@ -1,0 +1,216 @@
+// The fast contact search's session: at the start of each sweep it files the
+// balls from the chains as they stand and decides what kind of sweep this is
+// (its SweepMode); each search and move is then sent where that mode says.
+#include <algorithm>
+#include <cstdint>
+
+#include "sim/search/fast_search_parts.h"
+
+namespace caloria {
+
+using namespace fastsearch;
+
+namespace {
+
+void reserveSession(Session& s, size_t count) {
+    ensureSize(s.balls, count);
+    ensureSize(s.filedOf, count);
+    ensureSize(s.slotOf, count);
+    ensureSize(s.staged, count);
+    ensureSize(s.near, count + 1);
+    ensureSize(s.candidates, count + 1);
+    ensureSize(s.lastFiled, binCount);
+    ensureSize(s.filedInBin, binCount);
+    reserveIndex(s.index, count);
+    reserveLists(s.lists, count);
+    reserveCopies(s.copies, count);
+}
+
+// One pass over the balls, which lie in memory in list order: each is filed
+// by its present place as a rebuild of the bins would file it, and the chains
+// must be exactly that. A chain is those balls when each links to the ball
+// filed before it in its bin (the first to none) and the head is the last
+// one. Places and radii are staged on the way, so that the passes that make
+// the index need not read the balls again. Returns whether the chains match;
+// widest is the largest regular |radius| filed.
+bool fileBalls(Session& s, double& widest) {
+    const SimulationState& state = *s.state;
+    // The list keeps its own count; this pass, which walks the list anyway,
+    // checks it, and only if the links disagree are they counted.
+    int32_t n = std::max(state.balls.count, 0);
+    bool chainsMatch = false;
+    for (;;) {
+        s.count = n;
+        reserveSession(s, static_cast<size_t>(n));
+        const bool usable = binGeometryUsable(state.binSize, state.binRows);
+        // Only the bins in use are touched: clearing the whole table every
+        // sweep would cost a small population more than its searches.
+        s.binsUsed = usable ? binIndex(2 * state.binRows - 1, state.binRows - 1) + 1 : 0;
+        std::fill(s.lastFiled.begin(), s.lastFiled.begin() + s.binsUsed, nullptr);
+        std::fill(s.filedInBin.begin(), s.filedInBin.begin() + s.binsUsed, 0);
+        chainsMatch = usable;
+        widest = 0.0;
+        int32_t j = 0;
+        Ball* b = state.balls.first;
+        for (; b != nullptr && j < n; b = b->next, ++j) {
+            s.balls[j] = b;
+            if (!usable) continue;
+            BinCell cell;
+            const int32_t f = binOf(state, *b, cell) ? binIndex(cell.column, cell.row) : unfiled;
+            s.filedOf[j] = f;
+            s.staged[j] = Staged{b->x, b->y, b->radius, none, 0};
+            if (f == unfiled) continue;
+            if (b->binNext != s.lastFiled[f]) chainsMatch = false;
+            s.lastFiled[f] = b;
+            s.filedInBin[f] += 1;
+            if (regular(b->radius)) widest = std::max(widest, std::fabs(b->radius));
+        }
+        if (b == nullptr && j == n) break;
+        n = 0;
+        for (const Ball* c = state.balls.first; c != nullptr; c = c->next) ++n;
+    }
+    if (!chainsMatch) return false;
+    const int32_t rows = state.binRows;
+    for (int32_t c = 0; c < 2 * rows; ++c) {
+        for (int32_t r = 0; r < rows; ++r) {
+            if (state.bins.heads[binIndex(c, r)] != s.lastFiled[binIndex(c, r)]) return false;
+        }
+    }
+    return true;
+}
+
+// The most balls one search can walk: a search walks its own bin and up to
+// three neighbours, all within one block of 2 x 2 bins.
+int32_t longestWalk(const Session& s) {
+    const int32_t rows = s.state->binRows;
+    int32_t longest = 0;
+    for (int32_t c = 0; c < 2 * rows; ++c) {
+        for (int32_t r = 0; r < rows; ++r) {
+            int32_t block = 0;
+            for (int32_t dc = 0; dc < 2 && c + dc < 2 * rows; ++dc) {
+                for (int32_t dr = 0; dr < 2 && r + dr < rows; ++dr) block += s.filedInBin[binIndex(c + dc, r + dr)];
+            }
+            longest = std::max(longest, block);
+        }
+    }
+    return longest;
+}
+
+// The item of ball in this sweep, looked for first where the sweep's order
+// puts it; none when it is not in the list.
+int32_t itemOf(const Session& s, const Ball& ball, int32_t expected) {
+    if (expected >= 0 && expected < s.count && s.balls[expected] == &ball) return expected;
+    for (int32_t i = 0; i < s.count; ++i) {
+        if (s.balls[i] == &ball) return i;
+    }
+    return none;
+}
+
+// A search the index cannot serve: the chain walk itself.
+void walkTheChains(Session& s, Ball& ball, int64_t& counter) {
+    BinCell cell;
+    if (binOf(*s.state, ball, cell)) counter += 1;
+    collideNeighbours(*s.state, ball);
+}
+
+}  // namespace
+
+FastContactSearch::FastContactSearch() : session_(std::make_unique<Session>()) {}
+
+FastContactSearch::~FastContactSearch() = default;
+
+void FastContactSearch::beginSweep(SimulationState& state) {
+    Session& s = *session_;
+    s.state = &state;
+    s.lastSearched = none;
+    s.lagging = none;
+    s.copies.made = false;
+    if (state.balls.count <= shortChainLength) {
+        // No index is made for so few balls: the walk is the search.
+        s.mode = SweepMode::FewBalls;
+        return;
+    }
+    s.mode = SweepMode::ChainsOnly;
+    double widest = 0.0;
+    if (!fileBalls(s, widest)) return;
+    if (longestWalk(s) <= s.walkOnlyLength) {
+        s.mode = SweepMode::WalkOnly;
+        leaveListsOut(s.lists);
+        return;
+    }
+    const int32_t held = buildIndex(s, widest);
+    s.mode = SweepMode::Indexed;
+    prepareLists(s, held, widest);
+}
+
+void FastContactSearch::search(Ball& ball) {
+    Session& s = *session_;
+    switch (s.mode) {
+        case SweepMode::FewBalls:
+            s.counts.shortChains += 1;
+            collideNeighbours(*s.state, ball);
+            return;
+        case SweepMode::ChainsOnly:
+            walkTheChains(s, ball, s.counts.fallBack);
+            return;
+        case SweepMode::WalkOnly:
+        case SweepMode::Indexed:
+            break;
+    }
+    // Its own pushes may have carried the ball searched before out of what
+    // the sweep keeps of it; none of them can have moved another ball.
+    if (s.lagging != none) {
+        refresh(s, s.lagging);
+        s.lagging = none;
+    }
+    const int32_t self = itemOf(s, ball, s.lastSearched + 1);
+    if (self == none) {
+        walkTheChains(s, ball, s.counts.fallBack);
+        return;
+    }
+    s.lastSearched = self;
+    SearchedBins searched;
+    if (!searchedBins(*s.state, ball, searched)) return;
+    // Left to the next search or move: only a new gathering of this search
+    // looks the ball's own place up.
+    s.lagging = self;
+
+    if (s.mode == SweepMode::WalkOnly) {
+        // Exact for any values: the copies hold every ball's present place.
+        s.counts.shortChains += 1;
+        walkShortChains(s, ball, self, searched);
+        return;
+    }
+    bool indexed = regular(ball.radius);
+    for (int pos = 0; pos < searched.count; ++pos) {
+        if (s.index.irregularInBin[searched.bins[pos]] != 0) indexed = false;
+    }
+    if (!indexed) {
+        s.counts.fallBack += 1;
+        walkChains(s, ball, self, searched, -1);
+        return;
+    }
+    int32_t chainLength = 0;
+    for (int pos = 0; pos < searched.count; ++pos) chainLength += s.filedInBin[searched.bins[pos]];
+    if (chainLength <= shortChainLength) {
+        s.counts.shortChains += 1;
+        walkShortChains(s, ball, self, searched);
+        return;
+    }
+    gatherAndReplay(s, ball, self, searched);
+}
+
+void FastContactSearch::ballMoved(Ball& ball) {
+    Session& s = *session_;
+    if (s.mode == SweepMode::FewBalls || s.mode == SweepMode::ChainsOnly) return;
+    const int32_t item = itemOf(s, ball, s.lastSearched);
+    if (item == none) return;
+    refresh(s, item);
+    if (item == s.lagging) s.lagging = none;
+}
+
+void FastContactSearch::setWalkOnlyLength(int32_t length) { session_->walkOnlyLength = length; }
+
+const ContactSearchCounts& FastContactSearch::counts() const { return session_->counts; }
+
+}  // namespace caloria

@@ -1,0 +1,598 @@
+// The main window: its size and menu, the accelerators, the keyboard
+// commands, the mouse release, the output-folder chooser, ending, and how the
+// window surface reaches the screen.
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+#include <memory>
+
+#include "sim/state.h"
+#include "shell_test_support.h"
+#include "render/renderer.h"
+#include "ui/qt/desktop_host.h"
+#include "ui/qt/main_window.h"
+#include "ui/qt/surface_view.h"
+
+using namespace caloria;
+using caloria::testing::ModalDriver;
+using caloria::testing::RecordingConsole;
+
+namespace {
+
+constexpr uint32_t red = 0x000000FFu;
+constexpr uint32_t green = 0x0000FF00u;
+
+struct ExpectedItem {
+    const char* text;  // null for a separator
+    bool enabled;
+    bool checked;
+};
+
+struct ExpectedMenu {
+    const char* title;
+    std::vector<ExpectedItem> items;
+};
+
+const std::vector<ExpectedMenu> expectedMenus = {
+    {"File",
+     {{"Save", true, false},
+      {nullptr, true, false},
+      {"Run", false, false},
+      {"Pause", false, false},
+      {nullptr, true, false},
+      {"E&xit", true, false}}},
+    {"&Parameters", {{"&Settings", true, true}}},
+    {"&Help", {{"&Help", true, false}, {"&About", true, false}}},
+};
+
+bool isFileDialog(QWidget& dialog) { return qobject_cast<QFileDialog*>(&dialog) != nullptr; }
+
+// Types name into the Save-As dialog's file name field in folder and presses
+// its Save button.
+void typeAndSave(QFileDialog& dialog, const QString& folder, const QString& name) {
+    dialog.setDirectory(folder);
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(field != nullptr);
+    field->clear();
+    QTest::keyClicks(field, name);
+    // The real accept, with its checks.
+    static_cast<QDialog&>(dialog).accept();
+}
+
+// The names a file dialog's list shows, in order.
+QStringList listedNames(QListView& list) {
+    QStringList names;
+    const QAbstractItemModel* model = list.model();
+    for (int row = 0; row < model->rowCount(list.rootIndex()); ++row) {
+        names << model->index(row, 0, list.rootIndex()).data().toString();
+    }
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        state_ = std::make_unique<SimulationState>();
+        host_ = std::make_unique<DesktopHost>(*state_);
+        console_ = std::make_unique<RecordingConsole>();
+        quits_ = 0;
+        window_ = std::make_unique<MainWindow>(*state_, *host_, *console_, [this] { ++quits_; });
+        host_->setMainWindow(window_.get());
+        window_->show();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    }
+
+    void cleanup() {
+        window_.reset();
+        host_.reset();
+        console_.reset();
+        state_.reset();
+    }
+
+    void windowIsTheSurfaceUnderTheMenu() {
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Caloria"));
+        SurfaceView& view = window_->surfaceView();
+        QCOMPARE(view.size(), QSize(1210, 700));
+        QCOMPARE(view.size(), QSize(surfaceWidth(*state_), surfaceHeight(*state_)));
+        QVERIFY(window_->menuBar()->geometry().bottom() < view.geometry().top());
+        // Not resizable, no maximize box.
+        QCOMPARE(window_->minimumSize(), window_->maximumSize());
+        QVERIFY(!window_->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(window_->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(window_->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    }
+
+    void menuIsAsTheTable() {
+        const QList<QAction*> tops = window_->menuBar()->actions();
+        QCOMPARE(tops.size(), qsizetype(expectedMenus.size()));
+        for (size_t m = 0; m < expectedMenus.size(); ++m) {
+            QCOMPARE(tops[m]->text(), QString::fromLatin1(expectedMenus[m].title));
+            const QList<QAction*> items = tops[m]->menu()->actions();
+            QCOMPARE(items.size(), qsizetype(expectedMenus[m].items.size()));
+            for (size_t i = 0; i < expectedMenus[m].items.size(); ++i) {
+                const ExpectedItem& expected = expectedMenus[m].items[i];
+                QAction* item = items[i];
+                if (expected.text == nullptr) {
+                    QVERIFY(item->isSeparator());
+                    continue;
+                }
+                QCOMPARE(item->text(), QString::fromLatin1(expected.text));
+                QCOMPARE(item->isEnabled(), expected.enabled);
+                QCOMPARE(item->isChecked(), expected.checked);
+                // No shortcut shown beside an item: the accelerators are
+                // translated apart from the menu.
+                QVERIFY(item->shortcut().isEmpty());
+            }
+        }
+    }
+
+    void menuItemsOpenTheirDialogs_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("Settings") << "&Settings" << "Parameters";
+        QTest::newRow("Help") << "&Help" << "Settings help";
+        QTest::newRow("About") << "&About" << "About";
+    }
+    void menuItemsOpenTheirDialogs() {
+        QFETCH(QString, item);
+        QFETCH(QString, dialog);
+        QAction* action = findItem(item);
+        QVERIFY(action != nullptr);
+        ModalDriver driver;
+        driver.expect(dialog, [](QWidget& open) { QTest::keyClick(&open, Qt::Key_Escape); });
+        action->trigger();
+        QVERIFY(driver.done());
+        QCOMPARE(driver.seen(), std::vector<QString>{dialog});
+        // The check mark of "&Settings" stays whatever is chosen.
+        QVERIFY(findItem(QStringLiteral("&Settings"))->isChecked());
+        QCOMPARE(quits_, 0);
+    }
+
+    void exitQuitsAndRunAndPauseDoNothing() {
+        findItem(QStringLiteral("Run"))->trigger();
+        findItem(QStringLiteral("Pause"))->trigger();
+        window_->runCommand(4003);
+        window_->runCommand(4004);
+        QCOMPARE(quits_, 0);
+        findItem(QStringLiteral("E&xit"))->trigger();
+        QCOMPARE(quits_, 1);
+    }
+
+    void acceleratorsOpenTheirDialogsAtTheFirstPress_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<bool>("throughWindowSystem");
+        QTest::newRow("Alt+H, not the Help menu") << int(Qt::Key_H) << "Settings help" << true;
+        QTest::newRow("Alt+S") << int(Qt::Key_S) << "Parameters" << true;
+        QTest::newRow("Alt+A") << int(Qt::Key_A) << "About" << true;
+        QTest::newRow("Alt+H sent to the widget") << int(Qt::Key_H) << "Settings help" << false;
+    }
+    void acceleratorsOpenTheirDialogsAtTheFirstPress() {
+        QFETCH(int, key);
+        QFETCH(QString, dialog);
+        QFETCH(bool, throughWindowSystem);
+        ModalDriver driver;
+        bool menuOpen = false;
+        driver.expect(dialog, [&](QWidget& open) {
+            menuOpen = QApplication::activePopupWidget() != nullptr;
+            QTest::keyClick(&open, Qt::Key_Escape);
+        });
+        if (throughWindowSystem) {
+            QTest::keyClick(window_->windowHandle(), Qt::Key(key), Qt::AltModifier);
+        } else {
+            QTest::keyClick(window_.get(), Qt::Key(key), Qt::AltModifier);
+        }
+        QVERIFY(driver.done());
+        QCOMPARE(driver.seen(), std::vector<QString>{dialog});
+        QVERIFY(!menuOpen);
+        QVERIFY(QApplication::activePopupWidget() == nullptr);
+        QVERIFY(console_->lines.empty());
+    }
+
+    void altPOpensTheParametersMenu() {
+        // The menus' own mnemonics are live, so Alt+H above really had the
+        // "&Help" menu to get past.
+        QTest::keyClick(window_->windowHandle(), Qt::Key_P, Qt::AltModifier);
+        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu != nullptr);
+        QCOMPARE(menu->title(), QStringLiteral("&Parameters"));
+        menu->close();
+        // Not the keyboard command P either.
+        QCOMPARE(state_->screenFlag.get(), uint8_t{0});
+    }
+
+    void altXQuits() {
+        QTest::keyClick(window_->windowHandle(), Qt::Key_X, Qt::AltModifier);
+        QCOMPARE(quits_, 1);
+    }
+
+    void noAcceleratorWhileADialogIsOpen() {
+        ModalDriver driver;
+        driver.expect(QStringLiteral("About"), [&](QWidget& open) {
+            QTest::keyClick(open.windowHandle(), Qt::Key_X, Qt::AltModifier);
+            QTest::keyClick(open.windowHandle(), Qt::Key_S, Qt::AltModifier);
+            QTest::keyClick(&open, Qt::Key_Escape);
+        });
+        QTest::keyClick(window_->windowHandle(), Qt::Key_A, Qt::AltModifier);
+        QVERIFY(driver.done());
+        QCOMPARE(driver.seen(), std::vector<QString>{QStringLiteral("About")});
+        QCOMPARE(quits_, 0);
+    }
+
+    void keysActAndReport_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("screenFlag");
+        QTest::addColumn<int>("smallFlag");
+        QTest::addColumn<int>("saveRequested");
+        QTest::addColumn<double>("buoyancy");
+        const int none = Qt::NoModifier;
+        const int keypad = Qt::KeypadModifier;
+        QTest::newRow("P") << int(Qt::Key_P) << none << "screenFlag is TRUE\n" << 1 << 0 << 0 << 1.5;
+        QTest::newRow("F1 is P") << int(Qt::Key_F1) << none << "screenFlag is TRUE\n" << 1 << 0 << 0 << 1.5;
+        QTest::newRow("shifted p") << int(Qt::Key_P) << int(Qt::ShiftModifier) << "screenFlag is TRUE\n" << 1 << 0
+                                   << 0 << 1.5;
+        QTest::newRow("F") << int(Qt::Key_F) << none << "smallFlag is TRUE\n" << 0 << 1 << 0 << 1.5;
+        QTest::newRow("keypad 6 is F") << int(Qt::Key_6) << keypad << "smallFlag is TRUE\n" << 0 << 1 << 0 << 1.5;
+        QTest::newRow("S") << int(Qt::Key_S) << none << "Save current state of system\n" << 0 << 0 << 1 << 1.5;
+        QTest::newRow("F4 is S") << int(Qt::Key_F4) << none << "Save current state of system\n" << 0 << 0 << 1
+                                 << 1.5;
+        QTest::newRow("U") << int(Qt::Key_U) << none << " 2.0\n" << 0 << 0 << 0 << 2.0;
+        QTest::newRow("F6 is U") << int(Qt::Key_F6) << none << " 2.0\n" << 0 << 0 << 0 << 2.0;
+        QTest::newRow("D") << int(Qt::Key_D) << none << " 1.0\n" << 0 << 0 << 0 << 1.0;
+        QTest::newRow("keypad 4 is D") << int(Qt::Key_4) << keypad << " 1.0\n" << 0 << 0 << 0 << 1.0;
+        // Neighbours that must stay silent.
+        QTest::newRow("digit 6") << int(Qt::Key_6) << none << "" << 0 << 0 << 0 << 1.5;
+        QTest::newRow("digit 4") << int(Qt::Key_4) << none << "" << 0 << 0 << 0 << 1.5;
+        QTest::newRow("F3") << int(Qt::Key_F3) << none << "" << 0 << 0 << 0 << 1.5;
+        QTest::newRow("keypad 5") << int(Qt::Key_5) << keypad << "" << 0 << 0 << 0 << 1.5;
+        QTest::newRow("Alt+U is a system key") << int(Qt::Key_U) << int(Qt::AltModifier) << "" << 0 << 0 << 0 << 1.5;
+        QTest::newRow("Alt+F is a system key") << int(Qt::Key_F) << int(Qt::AltModifier) << "" << 0 << 0 << 0
+                                               << 1.5;
+    }
+    void keysActAndReport() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, line);
+        QFETCH(int, screenFlag);
+        QFETCH(int, smallFlag);
+        QFETCH(int, saveRequested);
+        QFETCH(double, buoyancy);
+        QTest::keyClick(window_->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        const std::vector<std::string> expectedLines =
+            line.isEmpty() ? std::vector<std::string>{} : std::vector<std::string>{line.toStdString()};
+        QCOMPARE(console_->lines, expectedLines);
+        QCOMPARE(int(state_->screenFlag.get()), screenFlag);
+        QCOMPARE(int(state_->smallFlag.get()), smallFlag);
+        QCOMPARE(int(state_->saveRequested.get()), saveRequested);
+        QCOMPARE(state_->buoyancyFactor.get(), buoyancy);
+        QCOMPARE(quits_, 0);
+    }
+
+    void togglesAndBuoyancySteps() {
+        const std::vector<Qt::Key> keys = {Qt::Key_P, Qt::Key_P, Qt::Key_D, Qt::Key_D, Qt::Key_D, Qt::Key_D};
+        for (Qt::Key key : keys) QTest::keyClick(window_.get(), key);
+        const std::vector<std::string> expected = {"screenFlag is TRUE\n", "screenFlag is FALSE\n",
+                                                   " 1.0\n", " 0.5\n", " 1.0\n", " 0.5\n"};
+        QCOMPARE(console_->lines, expected);
+    }
+
+    void autoRepeatActsAgain() {
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_U, Qt::NoModifier, QStringLiteral("u"), i > 0);
+            QApplication::sendEvent(window_.get(), &press);
+        }
+        QCOMPARE(state_->buoyancyFactor.get(), 3.0);
+        QCOMPARE(console_->lines, (std::vector<std::string>{" 2.0\n", " 2.5\n", " 3.0\n"}));
+    }
+
+    void quitKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Q") << int(Qt::Key_Q);
+        QTest::newRow("F2") << int(Qt::Key_F2);
+    }
+    void quitKeys() {
+        QFETCH(int, key);
+        QTest::keyClick(window_->windowHandle(), Qt::Key(key));
+        QCOMPARE(quits_, 1);
+        QVERIFY(console_->lines.empty());
+    }
+
+    void closingTheWindowQuits() {
+        window_->close();
+        QCOMPARE(quits_, 1);
+    }
+
+    void leftButtonReleaseAsksForARepaint_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("repaintRequest");
+        QTest::newRow("left") << int(Qt::LeftButton) << 0;
+        QTest::newRow("right") << int(Qt::RightButton) << 1;
+        QTest::newRow("middle") << int(Qt::MiddleButton) << 1;
+    }
+    void leftButtonReleaseAsksForARepaint() {
+        QFETCH(int, button);
+        QFETCH(int, repaintRequest);
+        QCOMPARE(state_->repaintRequest.get(), uint8_t{1});
+        SurfaceView& view = window_->surfaceView();
+        QTest::mousePress(&view, Qt::MouseButton(button), Qt::NoModifier, QPoint(600, 300));
+        // A press alone asks for nothing.
+        QCOMPARE(state_->repaintRequest.get(), uint8_t{1});
+        QTest::mouseRelease(&view, Qt::MouseButton(button), Qt::NoModifier, QPoint(600, 300));
+        QCOMPARE(int(state_->repaintRequest.get()), repaintRequest);
+    }
+
+    void theScreenShowsTheWindowSurface() {
+        host_->drawOnWindowAlone().drawDisc(100, 100, 140, 140, red);
+        const QImage shown = window_->surfaceView().grab().toImage();
+        QCOMPARE(shown.size(), QSize(1210, 700));
+        QCOMPARE(shown.pixelColor(120, 120), QColor(255, 0, 0));
+        QCOMPARE(shown.pixelColor(99, 120), QColor(0, 0, 0));
+        // Drawn later, shown at the next paint.
+        host_->drawOnWindowAlone().drawDisc(1000, 600, 1040, 640, green);
+        window_->surfaceView().repaint();
+        QCOMPARE(window_->surfaceView().lastFrame().pixelColor(1020, 620), QColor(0, 255, 0));
+    }
+
+    void showingTheWindowAgainPaintsItFromTheBackBuffer() {
+        // Only the back buffer has the red disc, only the window surface the
+        // green one (as after a repaint or a frame counter).
+        host_->drawOnBackBufferAlone().drawDisc(100, 100, 140, 140, red);
+        host_->drawOnWindowAlone().drawDisc(300, 100, 340, 140, green);
+        // Paints for the display's sake leave the window surface alone.
+        for (int i = 0; i < 3; ++i) window_->surfaceView().repaint();
+        QCOMPARE(host_->window().pixel(320, 120), green);
+        QCOMPARE(host_->window().pixel(120, 120), 0u);
+
+        window_->hide();
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QCOMPARE(host_->window().pixel(120, 120), red);
+        QCOMPARE(host_->window().pixel(320, 120), 0u);
+        QTRY_COMPARE(window_->surfaceView().lastFrame().pixelColor(120, 120), QColor(255, 0, 0));
+    }
+
+    void restoredFromMinimisedIsPaintedFromTheBackBuffer() {
+        host_->drawOnBackBufferAlone().drawDisc(100, 100, 140, 140, red);
+        window_->setWindowState(Qt::WindowMinimized);
+        QCOMPARE(host_->window().pixel(120, 120), 0u);
+        window_->setWindowState(Qt::WindowNoState);
+        QTRY_COMPARE(host_->window().pixel(120, 120), red);
+    }
+
+    void folderChosenInTheSaveDialog_data() {
+        QTest::addColumn<QString>("subfolder");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("chosenName");
+        QTest::newRow("plain, suffix added") << "out" << "run" << "run.bmp";
+        QTest::newRow("suffix kept") << "out" << "frames.dat" << "frames.dat";
+        QTest::newRow("folder longer than 49 characters")
+            << "a-folder-name-long-enough-to-pass-any-fifty-character-limit/deeper" << "run" << "run.bmp";
+    }
+    void folderChosenInTheSaveDialog() {
+        QFETCH(QString, subfolder);
+        QFETCH(QString, name);
+        QFETCH(QString, chosenName);
+        QTemporaryDir temporary;
+        QVERIFY(temporary.isValid());
+        const QString folder = temporary.path() + QLatin1Char('/') + subfolder;
+        QVERIFY(QDir().mkpath(folder));
+
+        QStringList filters;
+        QString suffix;
+        bool confirmsOverwrite = false;
+        QString folderWhileOpen = QStringLiteral("unset");
+        ModalDriver driver;
+        driver.expectWhere(QStringLiteral("Save As"), isFileDialog, [&](QWidget& open) {
+            auto& dialog = static_cast<QFileDialog&>(open);
+            filters = dialog.nameFilters();
+            suffix = dialog.defaultSuffix();
+            confirmsOverwrite = !dialog.testOption(QFileDialog::DontConfirmOverwrite);
+            folderWhileOpen = QString::fromStdString(state_->logFolder.get());
+            typeAndSave(dialog, folder, name);
+        });
+        QCOMPARE(state_->logFolder.get(), std::string("garbage/"));
+        findItem(QStringLiteral("Save"))->trigger();
+        QVERIFY(driver.done());
+
+        QCOMPARE(filters, (QStringList{QStringLiteral("Data Files (*.DAT) (*.dat)"),
+                                       QStringLiteral("All Files (*.*) (*)")}));
+        QCOMPARE(suffix, QStringLiteral("bmp"));
+        QVERIFY(confirmsOverwrite);
+        // Emptied as the chooser opens.
+        QCOMPARE(folderWhileOpen, QString());
+        QCOMPARE(QString::fromStdString(state_->logFolder.get()),
+                 QString::fromLocal8Bit(QFile::encodeName(folder + QLatin1Char('/'))));
+        QCOMPARE(QString::fromStdString(window_->services().lastChosenPath()),
+                 folder + QLatin1Char('/') + chosenName);
+    }
+
+    void theSaveDialogNamesItsFiltersAndFiltersByTheirPatterns() {
+        QTemporaryDir temporary;
+        QVERIFY(temporary.isValid());
+        for (const char* name : {"a.dat", "B.DAT", "c.bmp", "d.txt"}) {
+            QFile file(temporary.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QStringList shownFilters;
+        QStringList listedWithData;
+        QStringList listedWithAll;
+        ModalDriver driver;
+        driver.expectWhere(QStringLiteral("Save As"), isFileDialog, [&](QWidget& open) {
+            auto& dialog = static_cast<QFileDialog&>(open);
+            dialog.setDirectory(temporary.path());
+            auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+            if (types != nullptr && list != nullptr) {
+                for (int i = 0; i < types->count(); ++i) shownFilters << types->itemText(i);
+                QTRY_COMPARE(listedNames(*list).size(), 2);
+                listedWithData = listedNames(*list);
+                // The user picks the second filter.
+                types->setFocus();
+                QTest::keyClick(types, Qt::Key_Down);
+                QTRY_COMPARE(listedNames(*list).size(), 4);
+                listedWithAll = listedNames(*list);
+            }
+            dialog.reject();
+        });
+        window_->services().chooseLogFolder();
+        QVERIFY(driver.done());
+        // Each filter reads as its name; the pattern it applies is not added.
+        QCOMPARE(shownFilters, (QStringList{QStringLiteral("Data Files (*.DAT)"), QStringLiteral("All Files (*.*)")}));
+        QCOMPARE(listedWithData, (QStringList{QStringLiteral("a.dat"), QStringLiteral("B.DAT")}));
+        QCOMPARE(listedWithAll, (QStringList{QStringLiteral("a.dat"), QStringLiteral("B.DAT"), QStringLiteral("c.bmp"),
+                                             QStringLiteral("d.txt")}));
+    }
+
+    void dialogsOfferOnlyACloseBox_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<Qt::WindowState>("asked");
+        for (const char* dialog : {"About", "Save As", "question"}) {
+            QTest::addRow("%s minimized", dialog) << QString::fromLatin1(dialog) << Qt::WindowMinimized;
+            QTest::addRow("%s maximized", dialog) << QString::fromLatin1(dialog) << Qt::WindowMaximized;
+        }
+    }
+    void dialogsOfferOnlyACloseBox() {
+        // A window manager that offers minimize and maximize buttons anyway
+        // gets the dialog back as it was: a minimized modal dialog would
+        // leave the main window blocked with nothing to answer.
+        QFETCH(QString, dialog);
+        QFETCH(Qt::WindowState, asked);
+        QTemporaryDir temporary;
+        const QString existing = temporary.filePath(QStringLiteral("old.bmp"));
+        QFile file(existing);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        Qt::WindowFlags flags;
+        bool restored = false;
+        bool visible = false;
+        auto tryIt = [&](QWidget& open) {
+            flags = open.windowFlags();
+            open.setWindowState(asked);
+            restored = QTest::qWaitFor([&] { return (open.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) == 0; });
+            visible = open.isVisible();
+        };
+        auto isQuestion = [](QWidget& open) { return qobject_cast<QMessageBox*>(&open) != nullptr; };
+        ModalDriver driver;
+        if (dialog == QLatin1String("About")) {
+            driver.expect(dialog, [&](QWidget& open) {
+                tryIt(open);
+                QTest::keyClick(&open, Qt::Key_Return);
+            });
+            findItem(QStringLiteral("&About"))->trigger();
+        } else if (dialog == QLatin1String("Save As")) {
+            driver.expectWhere(dialog, isFileDialog, [&](QWidget& open) {
+                tryIt(open);
+                static_cast<QFileDialog&>(open).reject();
+            });
+            window_->services().chooseLogFolder();
+        } else {
+            driver.expectWhere(QStringLiteral("Save As"), isFileDialog, [&](QWidget& open) {
+                typeAndSave(static_cast<QFileDialog&>(open), temporary.path(), QStringLiteral("old.bmp"));
+            });
+            driver.expectWhere(dialog, isQuestion, [&](QWidget& open) {
+                tryIt(open);
+                static_cast<QMessageBox&>(open).button(QMessageBox::No)->click();
+            });
+            driver.expectWhere(QStringLiteral("Save As"), isFileDialog,
+                               [](QWidget& open) { static_cast<QFileDialog&>(open).reject(); });
+            window_->services().chooseLogFolder();
+        }
+        QVERIFY(driver.done());
+        QVERIFY2(restored, qPrintable(dialog));
+        QVERIFY(visible);
+        // The window system is asked for a caption, a system menu and a close
+        // box, and no other button.
+        for (Qt::WindowType hint : {Qt::WindowTitleHint, Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint}) {
+            QVERIFY(flags.testFlag(hint));
+        }
+        for (Qt::WindowType hint : {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+                                    Qt::WindowContextHelpButtonHint}) {
+            QVERIFY(!flags.testFlag(hint));
+        }
+    }
+
+    void anExistingFileIsChosenOnlyAfterAQuestion() {
+        QTemporaryDir temporary;
+        const QString path = temporary.path() + QStringLiteral("/old.bmp");
+        QFile existing(path);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("x");
+        existing.close();
+
+        bool asked = false;
+        ModalDriver driver;
+        driver.expectWhere(QStringLiteral("Save As"), isFileDialog, [&](QWidget& open) {
+            auto& dialog = static_cast<QFileDialog&>(open);
+            typeAndSave(dialog, temporary.path(), QStringLiteral("old.bmp"));
+        });
+        driver.expectWhere(
+            QStringLiteral("question"), [](QWidget& open) { return qobject_cast<QMessageBox*>(&open) != nullptr; },
+            [&](QWidget& open) {
+                asked = true;
+                static_cast<QMessageBox&>(open).button(QMessageBox::Yes)->click();
+            });
+        window_->services().chooseLogFolder();
+        QVERIFY(driver.done());
+        QVERIFY(asked);
+        QCOMPARE(QString::fromStdString(state_->logFolder.get()), temporary.path() + QLatin1Char('/'));
+        // Nothing is written to the chosen file.
+        QCOMPARE(QFileInfo(path).size(), qint64(1));
+    }
+
+    void cancellingTheSaveDialogLeavesNoFolder() {
+        QTemporaryDir temporary;
+        ModalDriver driver;
+        driver.expectWhere(QStringLiteral("Save As"), isFileDialog, [&](QWidget& open) {
+            auto& dialog = static_cast<QFileDialog&>(open);
+            typeAndSave(dialog, temporary.path(), QStringLiteral("first"));
+        });
+        driver.expectWhere(QStringLiteral("Save As"), isFileDialog,
+                           [](QWidget& open) { static_cast<QFileDialog&>(open).reject(); });
+        window_->services().chooseLogFolder();
+        QVERIFY(!window_->services().lastChosenPath().empty());
+        window_->services().chooseLogFolder();
+        QVERIFY(driver.done());
+        QCOMPARE(state_->logFolder.get(), std::string());
+        QCOMPARE(window_->services().lastChosenPath(), std::string());
+    }
+
+private:
+    QAction* findItem(const QString& text) const {
+        for (QAction* top : window_->menuBar()->actions()) {
+            for (QAction* item : top->menu()->actions()) {
+                if (item->text() == text) return item;
+            }
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<SimulationState> state_;
+    std::unique_ptr<DesktopHost> host_;
+    std::unique_ptr<RecordingConsole> console_;
+    std::unique_ptr<MainWindow> window_;
+    int quits_ = 0;
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

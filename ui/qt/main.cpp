@@ -1,0 +1,46 @@
+// caloria: the desktop program. One window shows the room; the console gets
+// the diagnostic lines; the simulation runs on a worker thread from start-up
+// to the end of the process.
+#include <QApplication>
+#include <clocale>
+#include <cstdio>
+#include <thread>
+
+#include "loop/loop.h"
+#include "sim/state.h"
+#include "app/console.h"
+#include "ui/qt/desktop_host.h"
+#include "ui/qt/main_window.h"
+#include "app/process_end.h"
+
+int main(int argc, char** argv) {
+    // Every console line reaches its reader at once, also through a pipe or
+    // into a file. The Windows runtime treats line buffering as full
+    // buffering, so there the console goes unbuffered.
+#ifdef _WIN32
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+#else
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+#endif
+
+    QApplication application(argc, argv);
+    // Qt takes the user's locale for everything; numbers printed and read
+    // back (the console lines, the state file) keep the point as decimal
+    // separator.
+    std::setlocale(LC_NUMERIC, "C");
+
+    // Never freed: the worker uses them until the process ends, and the
+    // process ends without running destructors.
+    auto* state = new caloria::SimulationState;
+    auto* host = new caloria::DesktopHost(*state);
+    auto* window = new caloria::MainWindow(*state, *host, caloria::standardConsole(),
+                                           [state] { caloria::endProcess(*state, 0); });
+    host->setMainWindow(window);
+    window->show();
+
+    // Started once the window is shown; nothing ever waits for it.
+    std::thread([state, host] { caloria::simulationThread(*state, *host); }).detach();
+
+    const int code = application.exec();
+    caloria::endProcess(*state, code);
+}
