@@ -1,5 +1,7 @@
 #include "render/surface.h"
 
+#include "render/screen_copy.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -245,6 +247,35 @@ TEST(Surface, TextAdvancesByCellsAndIsClipped) {
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) white += edge.pixel(x, y) == 0x00FFFFFFu;
     EXPECT_GT(white, 0);
+}
+
+// The screen's copy takes what changed, and only that, each time; a paint's
+// whole take brings every pixel.
+TEST(ScreenCopy, TakesOnlyTheChangesSinceTheLastTake) {
+    Surface surface(16, 8);
+    ScreenCopy copy(surface);
+    surface.drawDisc(0, 0, 8, 8, 0x000000FFu);
+    const PixelRect first = copy.take();
+    EXPECT_FALSE(first.empty());
+    // The copy holds the surface's own words; the top byte is not colour.
+    auto at = [&](int x, int y) { return copy.pixels()[y * 16 + x] & 0x00FFFFFFu; };
+    EXPECT_EQ(at(4, 4), surface.pixel(4, 4));
+
+    // Nothing new: nothing taken, and a pixel scribbled into the copy stays.
+    copy.pixels()[1 * 16 + 12] = 0x123456u;
+    EXPECT_TRUE(copy.take().empty());
+    surface.drawDisc(10, 3, 14, 7, 0x0000FF00u);
+    const PixelRect second = copy.take();
+    EXPECT_EQ(second.left, 10);
+    EXPECT_EQ(second.top, 3);
+    EXPECT_EQ(at(12, 5), 0x0000FF00u);
+    EXPECT_EQ(copy.pixels()[1 * 16 + 12], 0x123456u) << "a pixel outside the change was copied";
+
+    const PixelRect whole = copy.take(true);
+    EXPECT_EQ(whole.right - whole.left, 16);
+    EXPECT_EQ(whole.bottom - whole.top, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) ASSERT_EQ(at(x, y), surface.pixel(x, y)) << x << "," << y;
 }
 
 }  // namespace

@@ -524,7 +524,8 @@ TEST(Win32Present, BlitsTheSurfaceColoursUnchanged) {
     const HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     ASSERT_NE(bitmap, nullptr);
     const HGDIOBJ previous = SelectObject(dc, bitmap);
-    ASSERT_TRUE(presentSurface(dc, surface, false));
+    ScreenCopy copy(surface);
+    ASSERT_TRUE(presentSurface(dc, copy, false));
     GdiFlush();
     const auto* pixels = static_cast<const uint8_t*>(bits);
     // The device bitmap holds B, G, R in memory.
@@ -541,14 +542,14 @@ TEST(Win32Present, BlitsTheSurfaceColoursUnchanged) {
     // Then only what changed goes out, to its own place.
     std::memset(bits, 0x55, 16 * 8 * 4);
     surface.drawDisc(10, 3, 14, 7, 0x0000FF00u);  // green
-    ASSERT_TRUE(presentSurface(dc, surface, false));
+    ASSERT_TRUE(presentSurface(dc, copy, false));
     GdiFlush();
     EXPECT_EQ(at(12, 5)[1], 0xFF);
     EXPECT_EQ(at(12, 5)[0] | at(12, 5)[2], 0);
     EXPECT_EQ(at(4, 4)[2], 0x55) << "a pixel outside the change was written";
     EXPECT_EQ(at(12, 1)[2], 0x55) << "a pixel outside the change was written";
     // A paint shows all of it.
-    ASSERT_TRUE(presentSurface(dc, surface, true));
+    ASSERT_TRUE(presentSurface(dc, copy, true));
     GdiFlush();
     EXPECT_EQ(at(4, 4)[2], 0xFF);
     EXPECT_EQ(at(12, 1)[0], 0xFF);

@@ -3,7 +3,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
-#include <cstring>
 
 #include "render/surface.h"
 
@@ -11,34 +10,21 @@ namespace caloria {
 
 SurfaceView::SurfaceView(const Surface& surface, QWidget* parent)
     : QWidget(parent),
-      surface_(surface),
-      // The surface's bytes lie R, G, B, 0xFF in memory, which is this format.
-      frame_(surface.width(), surface.height(), QImage::Format_RGBX8888) {
+      screen_(surface),
+      // The copy's bytes lie R, G, B and an unused fourth in memory, which is this format; the
+      // image shows the copy's own pixels, nothing is converted.
+      frame_(reinterpret_cast<uchar*>(screen_.pixels()), screen_.width(), screen_.height(), screen_.stride(),
+             QImage::Format_RGBX8888) {
     setFixedSize(surface.width(), surface.height());
     // Every pixel is ours: nothing to erase before a paint, nothing to blend.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
-    frame_.fill(Qt::black);
 }
 
 QRect SurfaceView::takeChanges() {
-    QRect taken;
-    // Only the changed rows and columns are copied under the surface's lock:
-    // the worker never waits for the screen longer than that, and the
-    // picture never holds half a disc.
-    surface_.present([&](const PixelView& view, const PixelRect& changed) {
-        if (changed.empty() || view.width != frame_.width() || view.height != frame_.height()) return;
-        const size_t bytes = static_cast<size_t>(changed.right - changed.left) * sizeof(uint32_t);
-        const auto* source = reinterpret_cast<const unsigned char*>(view.pixels);
-        for (int y = changed.top; y < changed.bottom; ++y) {
-            std::memcpy(frame_.scanLine(y) + static_cast<size_t>(changed.left) * sizeof(uint32_t),
-                        source + static_cast<size_t>(y) * static_cast<size_t>(view.stride) +
-                            static_cast<size_t>(changed.left) * sizeof(uint32_t),
-                        bytes);
-        }
-        taken = QRect(changed.left, changed.top, changed.right - changed.left, changed.bottom - changed.top);
-    });
-    return taken;
+    const PixelRect changed = screen_.take();
+    if (changed.empty()) return {};
+    return QRect(changed.left, changed.top, changed.right - changed.left, changed.bottom - changed.top);
 }
 
 void SurfaceView::showChanges() {

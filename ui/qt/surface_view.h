@@ -6,9 +6,9 @@
 #include <QRect>
 #include <QWidget>
 
-namespace caloria {
+#include "render/screen_copy.h"
 
-class Surface;
+namespace caloria {
 
 class SurfaceView final : public QWidget {
     Q_OBJECT
@@ -28,12 +28,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // What changed since the last time, copied into frame_ under the
-    // surface's lock.
+    // What changed since the last time, copied into the screen copy under
+    // the surface's lock; the painting then reads the copy alone.
     QRect takeChanges();
 
-    const Surface& surface_;
-    QImage frame_;
+    ScreenCopy screen_;
+    QImage frame_;  // the screen copy's pixels, seen as an image
     // Taken into frame_ by a paint but outside the part that paint covered:
     // still to be put on screen.
     QRect unshown_;

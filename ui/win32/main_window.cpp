@@ -21,39 +21,36 @@ struct SurfaceBitmapInfo {
 
 }  // namespace
 
-bool presentSurface(HDC dc, const Surface& surface, bool whole) {
-    bool shown = true;
-    surface.present([&](const PixelView& view, const PixelRect& changed) {
-        const PixelRect area = whole ? PixelRect{0, 0, view.width, view.height} : changed;
-        if (area.empty()) return;
-        const int rows = area.bottom - area.top;
-        // The rows from the area's top, as a bitmap of their own: its first
-        // row is the area's top row, whatever the graphics system makes of
-        // the origin of a rows-from-the-top bitmap.
-        SurfaceBitmapInfo info{};
-        info.header.biSize = sizeof(BITMAPINFOHEADER);
-        info.header.biWidth = view.stride / static_cast<int>(sizeof(uint32_t));
-        info.header.biHeight = -rows;
-        info.header.biPlanes = 1;
-        info.header.biBitCount = 32;
-        info.header.biCompression = BI_BITFIELDS;
-        // Red in the low byte, as the surface keeps it: nothing is converted
-        // on the way to the screen.
-        info.masks[0] = 0x000000FFu;
-        info.masks[1] = 0x0000FF00u;
-        info.masks[2] = 0x00FF0000u;
-        const auto* first = reinterpret_cast<const unsigned char*>(view.pixels) +
-                            static_cast<size_t>(area.top) * static_cast<size_t>(view.stride);
-        shown = SetDIBitsToDevice(dc, area.left, area.top, static_cast<DWORD>(area.right - area.left),
-                                  static_cast<DWORD>(rows), area.left, 0, 0, static_cast<UINT>(rows), first,
-                                  reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS) != 0;
-    });
-    return shown;
+bool presentSurface(HDC dc, ScreenCopy& copy, bool whole) {
+    // Taken under the surface's lock; the blit below runs after it is let go.
+    const PixelRect area = copy.take(whole);
+    if (area.empty()) return true;
+    const int rows = area.bottom - area.top;
+    // The rows from the area's top, as a bitmap of their own: its first row
+    // is the area's top row, whatever the graphics system makes of the origin
+    // of a rows-from-the-top bitmap.
+    SurfaceBitmapInfo info{};
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = copy.width();
+    info.header.biHeight = -rows;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 32;
+    info.header.biCompression = BI_BITFIELDS;
+    // Red in the low byte, as the surface keeps it: nothing is converted on
+    // the way to the screen.
+    info.masks[0] = 0x000000FFu;
+    info.masks[1] = 0x0000FF00u;
+    info.masks[2] = 0x00FF0000u;
+    const auto* first = reinterpret_cast<const unsigned char*>(copy.pixels()) +
+                        static_cast<size_t>(area.top) * static_cast<size_t>(copy.stride());
+    return SetDIBitsToDevice(dc, area.left, area.top, static_cast<DWORD>(area.right - area.left),
+                             static_cast<DWORD>(rows), area.left, 0, 0, static_cast<UINT>(rows), first,
+                             reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS) != 0;
 }
 
 MainWindow::MainWindow(SimulationState& state, SurfaceHost& host, Console& console, ShellServices& services,
                        std::function<void()> quit)
-    : state_(state), host_(host), console_(console), services_(services), quit_(std::move(quit)) {}
+    : state_(state), host_(host), screen_(host.window()), console_(console), services_(services), quit_(std::move(quit)) {}
 
 bool MainWindow::registerClass(HINSTANCE instance) {
     WNDCLASSA windowClass{};
@@ -107,7 +104,7 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             PAINTSTRUCT paint;
             const HDC dc = BeginPaint(window_, &paint);
             host_.paintWindow();
-            presentSurface(dc, host_.window(), true);
+            presentSurface(dc, screen_, true);
             EndPaint(window_, &paint);
             return 0;
         }
@@ -146,7 +143,7 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 void MainWindow::showSurface() {
     // The window's own context: no allocation, and its settings persist.
     const HDC dc = GetDC(window_);
-    presentSurface(dc, host_.window(), false);
+    presentSurface(dc, screen_, false);
     ReleaseDC(window_, dc);
 }
 

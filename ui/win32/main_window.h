@@ -7,10 +7,11 @@
 
 #include <functional>
 
+#include "render/screen_copy.h"
+
 namespace caloria {
 struct SimulationState;
 class Console;
-class Surface;
 class SurfaceHost;
 }  // namespace caloria
 
@@ -24,11 +25,12 @@ constexpr UINT_PTR displayTimerId = 1;
 // draws at its own pace and never waits for it.
 constexpr UINT displayIntervalMs = 16;
 
-// Puts surface on dc at (0, 0): what changed since the last present, or the
-// whole surface when whole is set (a paint, after which the window must show
-// all of it). One blit under the surface's lock, so the picture never holds
-// half a disc; false when the blit failed.
-bool presentSurface(HDC dc, const Surface& surface, bool whole);
+// Puts the window surface on dc at (0, 0) through copy: what changed since the
+// last present, or the whole surface when whole is set (a paint, after which
+// the window must show all of it). The pixels are taken into copy under the
+// surface's lock and blitted after it is let go, so a slow screen never holds
+// up the drawing; false when the blit failed.
+bool presentSurface(HDC dc, ScreenCopy& copy, bool whole);
 
 class MainWindow {
 public:
@@ -64,6 +66,7 @@ private:
 
     SimulationState& state_;
     SurfaceHost& host_;
+    ScreenCopy screen_;  // the window thread's picture of the window surface
     Console& console_;
     ShellServices& services_;
     std::function<void()> quit_;
