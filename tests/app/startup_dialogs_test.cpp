@@ -12,6 +12,7 @@
 #include "tests/support/process.h"
 #include "app/dialogs.h"
 #include "app/memory_view.h"
+#include "tests/support/files.h"
 
 namespace caloria {
 namespace {
@@ -96,13 +97,8 @@ TEST_F(StartupDialogs, LoggingEndsWithOkOrCancel) {
 class PopulationChoice : public StartupDialogs {
 protected:
     void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("caloria-dialogs-" + std::to_string(test::currentProcessId()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder);
         state.stateFileName = (folder / "State.dat").string();
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
 
     // A saved run of three balls at the path the dialog loads from.
     void writeStateFile() {
@@ -120,7 +116,8 @@ protected:
         ASSERT_TRUE(saveState(*source, state.stateFileName.c_str()));
     }
 
-    std::filesystem::path folder;
+    test::ScratchFolder scratch{"dialogs"};
+    std::filesystem::path folder = scratch.path();
 };
 
 TEST_F(PopulationChoice, OpensOnFixedWithItsDefaults) {

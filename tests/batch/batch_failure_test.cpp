@@ -60,15 +60,8 @@ BatchRun runBatch(const std::vector<std::string>& arguments, const fs::path& dir
 
 class BatchFailure : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("caloria-batch-failure-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-               caloria::test::uniqueSuffix());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    caloria::test::ScratchFolder scratch{"batch-failure"};
+    fs::path dir = scratch.path();
 };
 
 // A file of the save's name may already be there: only the save's own result counts.

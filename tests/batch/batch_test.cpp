@@ -35,15 +35,8 @@ Arguments operator+(Arguments a, const Arguments& b) {
 
 class Batch : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("caloria-batch-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-               test::uniqueSuffix());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    test::ScratchFolder scratch{"batch"};
+    fs::path dir = scratch.path();
 };
 
 // Two balls at rest, overlapping, in one bin, with the air exchange at 1 so

@@ -38,22 +38,22 @@ TEST(FrameLog, LinesAndWidths) {
     add(0.0, 0.0, 12.5, 0x00FF0000u);
     add(-601.5, 299.9, 100.0, 0);
     add(-1700.0, 0.0, 1.0, 0);
-    const fs::path path = fs::temp_directory_path() / "caloria-frame-log-test" / "nested" / "Screen#3.dat";
-    fs::remove_all(path.parent_path().parent_path());
+    const test::ScratchFolder scratch("frame-log");
+    // The writer makes the missing folders.
+    const fs::path path = scratch / "nested" / "Screen#3.dat";
     ASSERT_TRUE(writeFrameLog(*state, path.string().c_str()));
     EXPECT_EQ(test::readFile(path), test::withPlatformLineEnds("   0    0   5.0 255 128   0\n"
                                                               " 600  300  12.5   0   0 255\n"
                                                               "  -1  599 100.0   0   0   0\n"
                                                               "-1100  300   1.0   0   0   0\n"));
-    fs::remove_all(path.parent_path().parent_path());
 }
 
 TEST(FrameLog, EmptyRoomGivesEmptyFile) {
     auto state = std::make_unique<SimulationState>();
-    const fs::path path = fs::temp_directory_path() / "caloria-empty-log.dat";
+    const test::ScratchFolder scratch("frame-log");
+    const fs::path path = scratch / "Screen#0.dat";
     ASSERT_TRUE(writeFrameLog(*state, path.string().c_str()));
     EXPECT_EQ(fs::file_size(path), 0u);
-    fs::remove(path);
 }
 
 }  // namespace

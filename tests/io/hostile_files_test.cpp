@@ -37,15 +37,10 @@ const std::string ball = "1 2 3 4 21.0 255 0.5 2.5\n";
 class HostileFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("caloria-hostile-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-               test::uniqueSuffix());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         path = (dir / "State.dat").string();
     }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    test::ScratchFolder scratch{"hostile"};
+    fs::path dir = scratch.path();
     std::string path;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "picture.h"
+#include "tests/support/files.h"
 
 namespace caloria {
 namespace {
@@ -19,13 +20,6 @@ namespace fs = std::filesystem;
 
 class SnapshotTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::path(::testing::TempDir()) /
-              ("caloria_snapshot_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     std::vector<uint8_t> writeAndRead(const Picture& s, const std::string& name = "Screen#0.dat") {
         const std::string path = (dir / name).string();
         EXPECT_TRUE(writeSnapshotBitmap(s.view(), path.c_str()));
@@ -33,7 +27,9 @@ protected:
         return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
-    fs::path dir;
+    test::ScratchFolder scratch{"snapshot"};
+    // Not made: the writer makes missing folders.
+    fs::path dir = scratch / "out";
 };
 
 uint32_t read16(const std::vector<uint8_t>& b, size_t at) { return b.at(at) | b.at(at + 1) << 8; }

@@ -28,15 +28,10 @@ void writeFile(const fs::path& path, const std::string& text) {
 class StateFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("caloria-state-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-               test::uniqueSuffix());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         path = (dir / "State.dat").string();
     }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    test::ScratchFolder scratch{"state"};
+    fs::path dir = scratch.path();
     std::string path;
 };
 

@@ -12,6 +12,7 @@
 #include "loop/loop.h"
 #include "sim/population.h"
 #include "sim/state.h"
+#include "tests/support/files.h"
 
 namespace caloria {
 namespace {
@@ -45,16 +46,12 @@ private:
 class LoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("caloria-loop-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
         state = std::make_unique<SimulationState>();
         state->logFolder.set((dir / "out").string() + "/");
         state->stateFileName = (dir / "State.dat").string();
-        fs::create_directories(dir);
     }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    test::ScratchFolder scratch{"loop"};
+    fs::path dir = scratch.path();
     std::unique_ptr<SimulationState> state;
     FastContactSearch search;
 };

@@ -29,16 +29,11 @@ using test::QuietHost;
 class StepFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("caloria-step-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-               test::uniqueSuffix());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         state->binSize = 200;
         state->binRows = 3;
     }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    test::ScratchFolder scratch{"step"};
+    fs::path dir = scratch.path();
     std::unique_ptr<SimulationState> state = std::make_unique<SimulationState>();
     QuietHost host;
     FastContactSearch search;

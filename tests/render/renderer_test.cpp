@@ -16,6 +16,7 @@
 
 #include "sim/state.h"
 #include "render/surface_host.h"
+#include "tests/support/files.h"
 
 namespace caloria {
 namespace {
@@ -272,9 +273,7 @@ TEST_P(HostTest, RepaintsTheStatesBallsAndSnapshotsTheWindowSurface) {
 
     // The snapshot holds every disc asked for before it.
     asHost.drawBall(queued, blue);
-    // One folder per mode: tests may run at the same time.
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("caloria_snapshot_" + modeName());
-    std::filesystem::remove_all(dir);
+    const test::ScratchFolder dir("host-snapshot");
     const std::string path = (dir / "Screen#0.dat").string();
     ASSERT_TRUE(asHost.writeSnapshot(path.c_str()));
     std::vector<unsigned char> bytes;
@@ -292,7 +291,6 @@ TEST_P(HostTest, RepaintsTheStatesBallsAndSnapshotsTheWindowSurface) {
     EXPECT_EQ(at(100, 100), red);
     EXPECT_EQ(at(310, 310), 0u);
     EXPECT_EQ(at(600, 450), blue);
-    std::filesystem::remove_all(dir);
 }
 
 TEST_P(HostTest, BatchLetsAWaitingReaderInWithWholeDiscs) {

@@ -116,8 +116,6 @@ std::string show(double v) {
     return ::testing::AssertionSuccess();
 }
 
-std::string outputPath(const std::string& name) { return ::testing::TempDir() + "contact_search_" + name; }
-
 class ContactSearch : public ::testing::TestWithParam<SearchCase> {};
 
 TEST_P(ContactSearch, AgreesWithTheChainWalkToTheLastBit) {
@@ -142,6 +140,8 @@ TEST_P(ContactSearch, AgreesWithTheChainWalkToTheLastBit) {
     }
 
     const std::string name = std::string(p.name) + (indexEverySweep ? "_indexed" : "_walked");
+    const test::ScratchFolder scratch("contact-search");
+    auto outputPath = [&](const std::string& file) { return (scratch / file).string(); };
     ASSERT_TRUE(saveState(fast, outputPath(name + "_fast.dat").c_str()).ok);
     ASSERT_TRUE(saveState(plain, outputPath(name + "_plain.dat").c_str()).ok);
     const std::string fastState = readFile(outputPath(name + "_fast.dat"));

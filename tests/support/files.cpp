@@ -1,5 +1,7 @@
 #include "tests/support/files.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -50,6 +52,23 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 
 std::string uniqueSuffix() {
     return std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+ScratchFolder::ScratchFolder(const std::string& what) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = test != nullptr ? test->name() : "outside-a-test";
+    // Parameterised tests are named "Case/0": keep the name one folder.
+    for (char& c : name) {
+        if (c == '/' || c == '\\') c = '-';
+    }
+    path_ = std::filesystem::temp_directory_path() / ("caloria-" + what + "-" + name + "-" + uniqueSuffix());
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace caloria::test

@@ -28,4 +28,23 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes);
 // machine, from other checkouts too, whose tests have the same names.
 std::string uniqueSuffix();
 
+// A folder of the test's own, made empty on construction and removed with
+// everything in it on destruction: "caloria-<what>-<test name>-<suffix>" in
+// the system's temporary folder, so that tests of one program, of programs
+// running at the same time and of other checkouts never share one.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& what);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    operator const std::filesystem::path&() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 }  // namespace caloria::test
