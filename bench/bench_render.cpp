@@ -29,7 +29,7 @@ void BM_DrawDisc(benchmark::State& run) {
     Surface surface(1210, 700);
     int px = 100;
     for (auto _ : run) {
-        surface.drawDisc(truncToInt32(px - r), truncToInt32(300 - r), truncToInt32(px + r), truncToInt32(300 + r),
+        Surface::Lock(surface).drawDisc(truncToInt32(px - r), truncToInt32(300 - r), truncToInt32(px + r), truncToInt32(300 + r),
                          0x00336699u);
         px = px < 1100 ? px + 1 : 100;
     }
@@ -45,7 +45,7 @@ void BM_EraseDisc(benchmark::State& run) {
     const double r = radiusOf(run);
     Surface surface(1210, 700);
     for (auto _ : run) {
-        surface.drawDisc(truncToInt32(600 - r), truncToInt32(300 - r), truncToInt32(600 + r), truncToInt32(300 + r), 0);
+        Surface::Lock(surface).drawDisc(truncToInt32(600 - r), truncToInt32(300 - r), truncToInt32(600 + r), truncToInt32(300 + r), 0);
     }
     benchmark::DoNotOptimize(surface.pixel(0, 0));
 }

@@ -1,5 +1,9 @@
 #include "render/renderer.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
 #include <cstdio>
 
 #include "sim/state.h"
@@ -63,13 +67,13 @@ RenderSurfaces::RenderSurfaces(const SimulationState& state, SurfaceDrawing draw
       equal_(drawing == SurfaceDrawing::Once) {}
 
 void RenderSurfaces::drawBall(const Ball& ball, uint32_t color) {
-    Batch batch(*this);
+    Lock batch(*this);
     batch.takeAsWaiter();
     batch.drawDisc(ballBounds(mapping_, ball), color);
 }
 
 void RenderSurfaces::repaintAll(const BallList& balls) {
-    Batch batch(*this);
+    Lock batch(*this);
     batch.takeAsWaiter();
     if (equal_) batch.separate();
     batch.window_.fillBlack(0, 0, window_.width(), window_.height());
@@ -93,13 +97,13 @@ void RenderSurfaces::drawFrameCounter(int32_t number) {
     // 30 cells of 6 pixels, 180 in all, and 8 high.
     const int x = window_.width() - frameCounterWidth;
     const int y = window_.height() - frameCounterHeight;
-    Surface::Batch batch(window_);
+    Surface::Lock batch(window_);
     batch.fillBlack(x, y, frameCounterWidth, frameCounterHeight);
     batch.drawText(x, y, text, frameCounterTextColor);
 }
 
 void RenderSurfaces::paintWindow() {
-    Batch batch(*this);
+    Lock batch(*this);
     batch.takeAsWaiter();
     if (equal_) {
         // Only the corner can differ.
@@ -110,28 +114,37 @@ void RenderSurfaces::paintWindow() {
     }
 }
 
-const Surface& RenderSurfaces::backBuffer() {
-    Batch batch(*this);
+SurfacePicture RenderSurfaces::backBuffer() {
+    SurfacePicture picture;
+    picture.width_ = backBuffer_.width();
+    picture.height_ = backBuffer_.height();
+    Lock batch(*this);
     batch.takeAsWaiter();
+    const uint32_t* back = std::as_const(batch.back_).pixels();
+    picture.pixels_.assign(back, back + static_cast<size_t>(picture.width_) * static_cast<size_t>(picture.height_));
     if (equal_) {
-        // Fills in what stands for the window's pixels; harmless while Equal,
-        // where those pixels of the back buffer are free to hold anything.
-        batch.back_.copyRect(batch.window_, PixelRect{0, 0, window_.width(), corner_.top});
-        batch.back_.copyRect(batch.window_, PixelRect{0, corner_.top, corner_.left, window_.height()});
+        // Outside the corner the window's pixels are the back buffer's.
+        const uint32_t* shown = std::as_const(batch.window_).pixels();
+        const size_t width = static_cast<size_t>(picture.width_);
+        for (int y = 0; y < picture.height_; ++y) {
+            const size_t row = static_cast<size_t>(y) * width;
+            const size_t end = y < corner_.top ? width : static_cast<size_t>(corner_.left);
+            std::copy(shown + row, shown + row + end, picture.pixels_.begin() + static_cast<std::ptrdiff_t>(row));
+        }
     }
-    return backBuffer_;
+    return picture;
 }
 
-Surface::Batch RenderSurfaces::drawOnWindowAlone() {
-    Batch batch(*this);
+Surface::Lock RenderSurfaces::drawOnWindowAlone() {
+    Lock batch(*this);
     batch.takeAsWaiter();
     if (equal_) batch.separate();
     batch.back_.release();
     return std::move(batch.window_);
 }
 
-Surface::Batch RenderSurfaces::drawOnBackBufferAlone() {
-    Batch batch(*this);
+Surface::Lock RenderSurfaces::drawOnBackBufferAlone() {
+    Lock batch(*this);
     batch.takeAsWaiter();
     if (equal_) batch.separate();
     batch.window_.release();
@@ -139,56 +152,56 @@ Surface::Batch RenderSurfaces::drawOnBackBufferAlone() {
 }
 
 bool RenderSurfaces::equal() {
-    Surface::Batch batch(window_);
+    Surface::Lock batch(window_);
     return equal_;
 }
 
 // ---- both surfaces in one batch ----
 
-RenderSurfaces::Batch::Batch(RenderSurfaces& surfaces)
+RenderSurfaces::Lock::Lock(RenderSurfaces& surfaces)
     : surfaces_(surfaces),
       window_(surfaces.window_, std::defer_lock),
       back_(surfaces.backBuffer_, std::defer_lock) {}
 
 // Always the window surface first, so that no two batches wait on each other.
-void RenderSurfaces::Batch::take() {
+void RenderSurfaces::Lock::take() {
     window_.take();
     back_.take();
 }
 
-void RenderSurfaces::Batch::takeAsWaiter() {
+void RenderSurfaces::Lock::takeAsWaiter() {
     window_.takeAsWaiter();
     back_.takeAsWaiter();
 }
 
-void RenderSurfaces::Batch::release() {
+void RenderSurfaces::Lock::release() {
     back_.release();
     window_.release();
 }
 
-bool RenderSurfaces::Batch::wanted() const {
+bool RenderSurfaces::Lock::wanted() const {
     return surfaces_.window_.hasWaiter() || surfaces_.backBuffer_.hasWaiter();
 }
 
-bool RenderSurfaces::Batch::onBoth(const DiscBounds& at) const {
+bool RenderSurfaces::Lock::onBoth(const DiscBounds& at) const {
     return !surfaces_.equal_ || PixelRect{at.left, at.top, at.right, at.bottom}.intersects(surfaces_.corner_);
 }
 
-void RenderSurfaces::Batch::drawDisc(const DiscBounds& b, uint32_t color) {
+void RenderSurfaces::Lock::drawDisc(const DiscBounds& b, uint32_t color) {
     window_.drawDisc(b.left, b.top, b.right, b.bottom, color);
     if (onBoth(b)) back_.drawDisc(b.left, b.top, b.right, b.bottom, color);
 }
 
-void RenderSurfaces::Batch::moveDisc(const DiscBounds& o, const DiscBounds& b, uint32_t color) {
+void RenderSurfaces::Lock::moveDisc(const DiscBounds& o, const DiscBounds& b, uint32_t color) {
     if (onBoth(o) || onBoth(b)) {
-        Surface::Batch::moveDiscPair(window_, back_, o.left, o.top, o.right, o.bottom, b.left, b.top, b.right, b.bottom,
+        Surface::Lock::moveDiscPair(window_, back_, o.left, o.top, o.right, o.bottom, b.left, b.top, b.right, b.bottom,
                                      color);
     } else {
         window_.moveDisc(o.left, o.top, o.right, o.bottom, b.left, b.top, b.right, b.bottom, color);
     }
 }
 
-void RenderSurfaces::Batch::separate() {
+void RenderSurfaces::Lock::separate() {
     const int width = surfaces_.window_.width();
     const int height = surfaces_.window_.height();
     const PixelRect& corner = surfaces_.corner_;

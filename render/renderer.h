@@ -126,13 +126,14 @@ public:
 
     // The window surface as it is shown and snapshotted.
     const Surface& window() const { return window_; }
-    // The back buffer's picture, brought into its own pixels for reading.
-    // It stays right until the next drawing; read it when drawing is done.
-    const Surface& backBuffer();
+    // The back buffer's picture, copied out under both locks: while the two
+    // surfaces are Equal, the window's pixels stand for it outside the
+    // corner.
+    SurfacePicture backBuffer();
     // A batch on one surface alone, for drawing that the other must not get;
     // the surfaces are Apart from here until the next paint.
-    Surface::Batch drawOnWindowAlone();
-    Surface::Batch drawOnBackBufferAlone();
+    Surface::Lock drawOnWindowAlone();
+    Surface::Lock drawOnBackBufferAlone();
 
     const PixelMapping& mapping() const { return mapping_; }
     // Where the frame counter goes: the corner the back buffer keeps apart.
@@ -142,9 +143,9 @@ public:
     bool equal();
 
     // Both surfaces' locks over several discs, for the drawing side.
-    class Batch {
+    class Lock {
     public:
-        explicit Batch(RenderSurfaces& surfaces);
+        explicit Lock(RenderSurfaces& surfaces);
         void take();
         void takeAsWaiter();
         void release();
@@ -154,7 +155,7 @@ public:
 
         void drawDisc(const DiscBounds& at, uint32_t color);
         // Erase the disc at from, then draw the disc at to (see
-        // Surface::Batch::moveDisc).
+        // Surface::Lock::moveDisc).
         void moveDisc(const DiscBounds& from, const DiscBounds& to, uint32_t color);
 
     private:
@@ -165,8 +166,8 @@ public:
         void separate();
 
         RenderSurfaces& surfaces_;
-        Surface::Batch window_;
-        Surface::Batch back_;
+        Surface::Lock window_;
+        Surface::Lock back_;
     };
 
 private:

@@ -1,5 +1,7 @@
 #include "render/surface.h"
 
+#include <cassert>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -297,6 +299,13 @@ uint32_t Surface::pixel(int x, int y) const {
     return pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)] & 0x00FFFFFFu;
 }
 
+SurfacePicture::SurfacePicture(const Surface& surface)
+    : width_(surface.width()),
+      height_(surface.height()),
+      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_)) {
+    surface.copyPixelsTo(pixels_.data());
+}
+
 void Surface::copyPixelsTo(uint32_t* destination) const {
     auto lock = lockAsWaiter();
     std::copy(pixels_.begin(), pixels_.end(), destination);
@@ -314,70 +323,49 @@ void Surface::present(const std::function<void(const PixelView&, const PixelRect
     show(PixelView{pixels_.data(), width_, height_, width_ * static_cast<int>(sizeof(uint32_t))}, changed);
 }
 
-void Surface::fillBlack(int left, int top, int width, int height) {
-    auto lock = lockAsWaiter();
-    fillBlackUnlocked(left, top, width, height);
-}
-
-void Surface::drawDisc(int left, int top, int right, int bottom, uint32_t color) {
-    auto lock = lockAsWaiter();
-    drawDiscUnlocked(left, top, right, bottom, color);
-}
-
-void Surface::drawText(int x, int y, const char* text, uint32_t color) {
-    auto lock = lockAsWaiter();
-    drawTextUnlocked(x, y, text, color);
-}
-
-void Surface::copyFrom(const Surface& source) {
-    if (&source == this) return;
-    // Always the lower address first, so two copies in opposite directions
-    // cannot wait on each other.
-    const Surface* first = this;
-    const Surface* second = &source;
-    if (std::less<const Surface*>()(second, first)) std::swap(first, second);
-    auto lockFirst = first->lockAsWaiter();
-    auto lockSecond = second->lockAsWaiter();
-    copyRectUnlocked(source, source.bounds());
-}
-
 // ---- the batch guard ----
 
-Surface::Batch::Batch(Surface& surface) : surface_(&surface), lock_(surface.lockAsWaiter()) {}
+Surface::Lock::Lock(Surface& surface) : surface_(&surface), lock_(surface.lockAsWaiter()) {}
 
-Surface::Batch::Batch(Surface& surface, std::defer_lock_t) : surface_(&surface), lock_(surface.mutex_, std::defer_lock) {}
+Surface::Lock::Lock(Surface& surface, std::defer_lock_t) : surface_(&surface), lock_(surface.mutex_, std::defer_lock) {}
 
-Surface::Batch::Batch(Surface& surface, std::try_to_lock_t) : surface_(&surface), lock_(surface.mutex_, std::try_to_lock) {}
+Surface::Lock::Lock(Surface& surface, std::try_to_lock_t) : surface_(&surface), lock_(surface.mutex_, std::try_to_lock) {}
 
-void Surface::Batch::takeAsWaiter() {
+void Surface::Lock::takeAsWaiter() {
     lock_ = surface_->lockAsWaiter();
 }
 
-uint32_t* Surface::Batch::pixels() {
+uint32_t* Surface::Lock::pixels() {
+    assert(holding());
     surface_->changed(surface_->bounds());
     return surface_->pixels_.data();
 }
 
-void Surface::Batch::fillBlack(int left, int top, int width, int height) {
+void Surface::Lock::fillBlack(int left, int top, int width, int height) {
+    assert(holding());
     surface_->fillBlackUnlocked(left, top, width, height);
 }
 
-void Surface::Batch::drawDisc(int left, int top, int right, int bottom, uint32_t color) {
+void Surface::Lock::drawDisc(int left, int top, int right, int bottom, uint32_t color) {
+    assert(holding());
     surface_->drawDiscUnlocked(left, top, right, bottom, color);
 }
 
-void Surface::Batch::drawText(int x, int y, const char* text, uint32_t color) {
+void Surface::Lock::drawText(int x, int y, const char* text, uint32_t color) {
+    assert(holding());
     surface_->drawTextUnlocked(x, y, text, color);
 }
 
-void Surface::Batch::moveDisc(int oldLeft, int oldTop, int oldRight, int oldBottom, int left, int top, int right,
+void Surface::Lock::moveDisc(int oldLeft, int oldTop, int oldRight, int oldBottom, int left, int top, int right,
                               int bottom, uint32_t color) {
+    assert(holding());
     if (moveDiscInside(*surface_, nullptr, oldLeft, oldTop, oldRight, oldBottom, left, top, right, bottom, color)) return;
     surface_->moveDiscUnlocked(oldLeft, oldTop, oldRight, oldBottom, left, top, right, bottom, color);
 }
 
-void Surface::Batch::moveDiscPair(Batch& first, Batch& second, int oldLeft, int oldTop, int oldRight, int oldBottom,
+void Surface::Lock::moveDiscPair(Lock& first, Lock& second, int oldLeft, int oldTop, int oldRight, int oldBottom,
                                   int left, int top, int right, int bottom, uint32_t color) {
+    assert(first.holding() && second.holding());
     if (moveDiscInside(*first.surface_, second.surface_, oldLeft, oldTop, oldRight, oldBottom, left, top, right,
                        bottom, color)) {
         return;
@@ -386,7 +374,8 @@ void Surface::Batch::moveDiscPair(Batch& first, Batch& second, int oldLeft, int 
     second.surface_->moveDiscUnlocked(oldLeft, oldTop, oldRight, oldBottom, left, top, right, bottom, color);
 }
 
-void Surface::Batch::copyRect(const Batch& source, const PixelRect& area) {
+void Surface::Lock::copyRect(const Lock& source, const PixelRect& area) {
+    assert(holding() && source.holding());
     surface_->copyRectUnlocked(*source.surface_, area);
 }
 

@@ -4,6 +4,7 @@
 // drawing operation is done whole under the surface's own lock, so a reader
 // taking the lock never sees half a disc.
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -52,6 +53,33 @@ struct PixelRect {
     }
 };
 
+class Surface;
+
+// A surface's pixels copied out under its lock, to read at leisure: nothing
+// drawn later changes it.
+class SurfacePicture {
+public:
+    SurfacePicture() = default;
+    explicit SurfacePicture(const Surface& surface);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // As Surface::pixel: 0x00BBGGRR, 0 outside.
+    uint32_t pixel(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+        return pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)] & 0x00FFFFFFu;
+    }
+    // The surface's own words, row after row.
+    const std::vector<uint32_t>& words() const { return pixels_; }
+    bool operator==(const SurfacePicture& other) const = default;
+
+private:
+    friend class RenderSurfaces;
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<uint32_t> pixels_;
+};
+
 class Surface {
 public:
     Surface(int width, int height);
@@ -75,34 +103,22 @@ public:
     // returns at once.
     void present(const std::function<void(const PixelView& pixels, const PixelRect& changed)>& show) const;
 
-    // One operation each, done whole under the lock.
-    // Black fill of a rectangle, clipped.
-    void fillBlack(int left, int top, int width, int height);
-    // Disc inscribed in [left, right) x [top, bottom), filled with color and
-    // outlined by a one-pixel black line, clipped.
-    void drawDisc(int left, int top, int right, int bottom, uint32_t color);
-    // The whole of source into this surface from (0, 0), clipped.
-    void copyFrom(const Surface& source);
-    // Text from the built-in bitmap font, top-left corner at (x, y). Only the
-    // glyphs' own pixels are written; the background shows through.
-    void drawText(int x, int y, const char* text, uint32_t color);
-
-    // The lock held over several operations, and the only way to the raw
-    // pixels. The lock is what keeps a reader from seeing a disc half drawn,
-    // so a batch lets go only between operations: every disc is whole
-    // whenever the lock is free.
-    class Batch {
+    // The surface's lock, held over one or several operations: the only way
+    // to draw and to the raw pixels. It is what keeps a reader from seeing a
+    // disc half drawn, so a drawing side lets go only between operations:
+    // every disc is whole whenever the lock is free.
+    class Lock {
     public:
         // Takes the lock as a counted waiter, as every reader does, so that a
         // batch of draws on another thread lets it in at the next disc.
-        explicit Batch(Surface& surface);
+        explicit Lock(Surface& surface);
         // Not locked yet: take() or takeAsWaiter() later.
-        Batch(Surface& surface, std::defer_lock_t);
+        Lock(Surface& surface, std::defer_lock_t);
         // Locked only if the lock is free.
-        Batch(Surface& surface, std::try_to_lock_t);
-        Batch(const Batch&) = delete;
-        Batch& operator=(const Batch&) = delete;
-        Batch(Batch&&) = default;
+        Lock(Surface& surface, std::try_to_lock_t);
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+        Lock(Lock&&) = default;
 
         // The drawing side takes the lock plainly: it is the one readers wait
         // for, not one of them.
@@ -115,7 +131,10 @@ public:
         // Raw pixels, row by row from the top, width() to a row. Writing
         // through them counts the whole surface as changed.
         uint32_t* pixels();
-        const uint32_t* pixels() const { return surface_->pixels_.data(); }
+        const uint32_t* pixels() const {
+            assert(holding());
+            return surface_->pixels_.data();
+        }
 
         void fillBlack(int left, int top, int width, int height);
         void drawDisc(int left, int top, int right, int bottom, uint32_t color);
@@ -128,11 +147,11 @@ public:
                       uint32_t color);
         // moveDisc on two surfaces of the same size at once: each row is
         // worked out once and written to both.
-        static void moveDiscPair(Batch& first, Batch& second, int oldLeft, int oldTop, int oldRight, int oldBottom,
+        static void moveDiscPair(Lock& first, Lock& second, int oldLeft, int oldTop, int oldRight, int oldBottom,
                                  int left, int top, int right, int bottom, uint32_t color);
         // The pixels of area from source to the same place here, clipped to
         // both surfaces.
-        void copyRect(const Batch& source, const PixelRect& area);
+        void copyRect(const Lock& source, const PixelRect& area);
 
     private:
         Surface* surface_;

@@ -73,11 +73,12 @@ public:
 
     // The window surface, to show (Surface::present) and to read.
     const Surface& window() const { return surfaces_.window(); }
-    // The back buffer's picture, for reading once drawing is finished.
-    const Surface& backBuffer() { return surfaces_.backBuffer(); }
+    // The back buffer's picture, copied out under the surfaces' locks; call
+    // finishDrawing first for every disc asked for so far.
+    SurfacePicture backBuffer() { return surfaces_.backBuffer(); }
     // Drawing on one surface alone, outside the simulation's drawing.
-    Surface::Batch drawOnWindowAlone() { return surfaces_.drawOnWindowAlone(); }
-    Surface::Batch drawOnBackBufferAlone() { return surfaces_.drawOnBackBufferAlone(); }
+    Surface::Lock drawOnWindowAlone() { return surfaces_.drawOnWindowAlone(); }
+    Surface::Lock drawOnBackBufferAlone() { return surfaces_.drawOnBackBufferAlone(); }
     // True while each disc is drawn once (see RenderSurfaces).
     bool surfacesEqual() { return surfaces_.equal(); }
 
@@ -131,7 +132,7 @@ private:
 
     // The drawing side (the simulation's own thread when drawing inline):
     // the surfaces' locks during a batch.
-    alignas(64) RenderSurfaces::Batch batch_;
+    alignas(64) RenderSurfaces::Lock batch_;
     int drawsInBatch_ = 0;
 
     // The queue's counters run freely and wrap. Only the simulation's thread

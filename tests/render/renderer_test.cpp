@@ -26,7 +26,7 @@ constexpr uint32_t red = 0x000000FFu;
 constexpr uint32_t blue = 0x00FF0000u;
 constexpr uint32_t white = 0x00FFFFFFu;
 
-void paint(Surface::Batch&& batch, uint32_t color) {
+void paint(Surface::Lock&& batch, uint32_t color) {
     const Surface& s = batch.surface();
     std::fill(batch.pixels(), batch.pixels() + static_cast<size_t>(s.width()) * s.height(), opaque(color));
 }
@@ -47,7 +47,7 @@ Ball ballAt(double roomX, double roomY, double radius, uint32_t color = 0) {
     return b;
 }
 
-int countDiffering(const Surface& a, const Surface& b) {
+int countDiffering(const SurfacePicture& a, const SurfacePicture& b) {
     int n = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
@@ -72,14 +72,12 @@ protected:
 TEST_F(RendererTest, SurfacesAreTheWindowsOuterSizeAndBlack) {
     EXPECT_EQ(surfaceWidth(*state), 1210);
     EXPECT_EQ(surfaceHeight(*state), 700);
-    for (const Surface* s : {&surfaces.window(), &surfaces.backBuffer()}) {
-        EXPECT_EQ(s->width(), 1210);
-        EXPECT_EQ(s->height(), 700);
-        EXPECT_EQ(s->pixel(0, 0), 0u);
-        EXPECT_EQ(s->pixel(1209, 699), 0u);
-        std::vector<uint32_t> raw(1210 * 700);
-        s->copyPixelsTo(raw.data());
-        EXPECT_EQ(raw[0], 0xFF000000u);  // opaque black
+    for (const SurfacePicture& s : {SurfacePicture(surfaces.window()), surfaces.backBuffer()}) {
+        EXPECT_EQ(s.width(), 1210);
+        EXPECT_EQ(s.height(), 700);
+        EXPECT_EQ(s.pixel(0, 0), 0u);
+        EXPECT_EQ(s.pixel(1209, 699), 0u);
+        EXPECT_EQ(s.words()[0], 0xFF000000u);  // opaque black
     }
 }
 
@@ -112,12 +110,12 @@ TEST_F(RendererTest, BallCentresMapToPixelsTruncatingTowardZero) {
 TEST_F(RendererTest, HalfPixelBallDrawsOnePixelOnBothSurfaces) {
     paintBoth(surfaces, green);
     surfaces.drawBall(ballAt(-560.0, -260.0, 0.5), red);
-    for (const Surface* s : {&surfaces.window(), &surfaces.backBuffer()}) {
+    for (const SurfacePicture& s : {SurfacePicture(surfaces.window()), surfaces.backBuffer()}) {
         int changed = 0;
         for (int y = 30; y < 50; ++y)
-            for (int x = 30; x < 50; ++x) changed += s->pixel(x, y) != green;
+            for (int x = 30; x < 50; ++x) changed += s.pixel(x, y) != green;
         EXPECT_EQ(changed, 1);
-        EXPECT_EQ(s->pixel(39, 39), 0u);  // a one-pixel disc is all outline
+        EXPECT_EQ(s.pixel(39, 39), 0u);  // a one-pixel disc is all outline
     }
 }
 
@@ -131,13 +129,13 @@ TEST_F(RendererTest, BallIsDrawnOnBothSurfacesAndErasedInBlack) {
     EXPECT_EQ(surfaces.window().pixel(112, 100), blue);
     EXPECT_EQ(surfaces.window().pixel(90, 90), green);  // a's corner lies outside its disc
     EXPECT_EQ(surfaces.window().pixel(90, 100), 0u);  // outline at a's left edge
-    EXPECT_EQ(countDiffering(surfaces.window(), surfaces.backBuffer()), 0);
+    EXPECT_EQ(countDiffering(SurfacePicture(surfaces.window()), surfaces.backBuffer()), 0);
 
     surfaces.drawBall(b, 0);
-    for (const Surface* s : {&surfaces.window(), &surfaces.backBuffer()}) {
-        EXPECT_EQ(s->pixel(110, 100), 0u);
-        EXPECT_EQ(s->pixel(104, 100), 0u);  // a's part under b is blackened too
-        EXPECT_EQ(s->pixel(95, 100), red);
+    for (const SurfacePicture& s : {SurfacePicture(surfaces.window()), surfaces.backBuffer()}) {
+        EXPECT_EQ(s.pixel(110, 100), 0u);
+        EXPECT_EQ(s.pixel(104, 100), 0u);  // a's part under b is blackened too
+        EXPECT_EQ(s.pixel(95, 100), red);
     }
 }
 
@@ -149,9 +147,9 @@ TEST_F(RendererTest, RepaintAllClearsOnlyTheWindowAndDrawsInListOrder) {
 
     EXPECT_EQ(surfaces.window().pixel(600, 300), 0u);
     EXPECT_EQ(surfaces.backBuffer().pixel(600, 300), green);
-    for (const Surface* s : {&surfaces.window(), &surfaces.backBuffer()}) {
-        EXPECT_EQ(s->pixel(96, 100), red);
-        EXPECT_EQ(s->pixel(102, 100), blue);
+    for (const SurfacePicture& s : {SurfacePicture(surfaces.window()), surfaces.backBuffer()}) {
+        EXPECT_EQ(s.pixel(96, 100), red);
+        EXPECT_EQ(s.pixel(102, 100), blue);
     }
 
     state->balls = {};
@@ -178,7 +176,7 @@ TEST(FrameCounter, TextIsTheCounterFormat) {
 TEST_F(RendererTest, FrameCounterDrawsOnlyInItsCornerOfTheWindow) {
     paintBoth(surfaces, green);
     surfaces.drawFrameCounter(7);
-    const Surface& back = surfaces.backBuffer();
+    const SurfacePicture back = surfaces.backBuffer();
     int whites = 0;
     for (int y = 0; y < 700; ++y)
         for (int x = 0; x < 1210; ++x) {
@@ -205,7 +203,7 @@ TEST_F(RendererTest, PaintReplacesTheWindowByTheBackBuffer) {
     surfaces.repaintAll(state->balls);  // window black, back buffer keeps the ball
     surfaces.drawFrameCounter(3);
     surfaces.paintWindow();
-    EXPECT_EQ(countDiffering(surfaces.window(), surfaces.backBuffer()), 0);
+    EXPECT_EQ(countDiffering(SurfacePicture(surfaces.window()), surfaces.backBuffer()), 0);
     EXPECT_EQ(surfaces.window().pixel(600, 300), red);
 }
 
@@ -370,7 +368,7 @@ TEST_P(HostTest, MovesGiveThePixelsOfEraseThenDraw) {
         asHost.sweepFinished();
     }
     host.finishDrawing();
-    EXPECT_EQ(countDiffering(host.window(), plain.window()), 0);
+    EXPECT_EQ(countDiffering(SurfacePicture(host.window()), SurfacePicture(plain.window())), 0);
     EXPECT_EQ(countDiffering(host.backBuffer(), plain.backBuffer()), 0);
 }
 
@@ -411,11 +409,6 @@ private:
     std::vector<uint32_t> pixels_;
 };
 
-std::vector<uint32_t> allPixels(const Surface& s) {
-    std::vector<uint32_t> p(static_cast<size_t>(s.width()) * s.height());
-    s.copyPixelsTo(p.data());
-    return p;
-}
 
 // Two pictures compared whole, in buffers kept between comparisons.
 class Comparison {
@@ -427,6 +420,7 @@ public:
         b.copyPixelsTo(second_.data());
         return first_ == second_;
     }
+    bool same(const SurfacePicture& a, const SurfacePicture& b) { return a == b; }
     bool same(const Surface& a, const std::vector<uint32_t>& b) {
         first_.resize(static_cast<size_t>(a.width()) * a.height());
         a.copyPixelsTo(first_.data());
@@ -617,12 +611,12 @@ TEST_P(HostTest, PaintsFromAnotherThreadKeepTheBackBufferExact) {
     host->finishDrawing();
     stop = true;
     windowThread.join();
-    EXPECT_TRUE(allPixels(host->backBuffer()) == allPixels(plain.backBuffer()));
+    EXPECT_TRUE(host->backBuffer() == plain.backBuffer());
     host->paintWindow();
     plain.paintWindow();
-    EXPECT_TRUE(allPixels(host->window()) == allPixels(plain.window()));
+    EXPECT_TRUE(SurfacePicture(host->window()) == SurfacePicture(plain.window()));
     screen.present(host->window());
-    EXPECT_TRUE(screen.pixels() == allPixels(host->window()));
+    EXPECT_TRUE(screen.pixels() == SurfacePicture(host->window()).words());
 }
 
 TEST(SurfacePair, EachDiscIsDrawnOnceUntilARepaintAndAgainAfterAPaint) {
@@ -672,14 +666,14 @@ TEST(Present, HandsTheChangedRectangleOnceAndThenNothing) {
     EXPECT_EQ(first.changed.right - first.changed.left, 100) << "the first present hands the whole surface";
     EXPECT_EQ(first.changed.bottom - first.changed.top, 50);
     EXPECT_TRUE(take().changed.empty());
-    s.drawDisc(10, 5, 20, 15, red);
-    s.drawDisc(-30, 40, 5, 70, red);  // clipped at the left and bottom
+    Surface::Lock(s).drawDisc(10, 5, 20, 15, red);
+    Surface::Lock(s).drawDisc(-30, 40, 5, 70, red);  // clipped at the left and bottom
     const PixelRect c = take().changed;
     EXPECT_EQ(c.left, 0);
     EXPECT_EQ(c.top, 5);
     EXPECT_EQ(c.right, 20);
     EXPECT_EQ(c.bottom, 50);
-    s.drawDisc(200, 200, 210, 210, red);  // wholly outside: nothing changes
+    Surface::Lock(s).drawDisc(200, 200, 210, 210, red);  // wholly outside: nothing changes
     EXPECT_TRUE(take().changed.empty());
 }
 

@@ -37,7 +37,7 @@ TEST(StepAllocation, StepsWithDrawingAllocateNothing) {
         // ball of these radii can take before counting.
         Surface scratch(64, 64);
         for (int w = 1; w <= 40; ++w)
-            for (int h = 1; h <= 40; ++h) scratch.drawDisc(0, 0, w, h, 0x123456);
+            for (int h = 1; h <= 40; ++h) Surface::Lock(scratch).drawDisc(0, 0, w, h, 0x123456);
         for (int i = 0; i < 5; ++i) runStep(*state, host, search);
 
         const long long before = test::allocationCount();

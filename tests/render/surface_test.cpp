@@ -19,7 +19,7 @@ constexpr uint32_t background = 0x0000FF00u;  // green: tells black outline from
 constexpr uint32_t fillColor = 0x00123456u;
 
 void paintBackground(Surface& s, uint32_t color = background) {
-    Surface::Batch batch(s);
+    Surface::Lock batch(s);
     std::fill(batch.pixels(), batch.pixels() + static_cast<size_t>(s.width()) * s.height(), opaque(color));
 }
 
@@ -70,7 +70,7 @@ TEST(Surface, SmallDiscsHaveTheirExactShape) {
     for (const PictureCase& c : cases) {
         Surface s(c.w, c.h);
         paintBackground(s);
-        s.drawDisc(0, 0, c.w, c.h, fillColor);
+        Surface::Lock(s).drawDisc(0, 0, c.w, c.h, fillColor);
         EXPECT_EQ(picture(s), c.rows) << c.w << " x " << c.h;
     }
 }
@@ -85,7 +85,7 @@ TEST(Surface, EveryDiscFollowsThePixelRuleAndLeavesTheRightAndBottomEdges) {
     for (const auto& [w, h] : sizes) {
         Surface s(w + 2 * margin, h + 2 * margin);
         paintBackground(s);
-        s.drawDisc(margin, margin, margin + w, margin + h, fillColor);
+        Surface::Lock(s).drawDisc(margin, margin, margin + w, margin + h, fillColor);
         for (int y = 0; y < s.height(); ++y) {
             for (int x = 0; x < s.width(); ++x) {
                 const uint32_t want = expectedPixel(w, h, x - margin, y - margin);
@@ -103,7 +103,7 @@ TEST(Surface, DiscsAreSymmetric) {
         for (int h : {6, 9, 17, 31, 101, 400}) {
             Surface s(w, h);
             paintBackground(s);
-            s.drawDisc(0, 0, w, h, fillColor);
+            Surface::Lock(s).drawDisc(0, 0, w, h, fillColor);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
                     ASSERT_EQ(s.pixel(x, y), s.pixel(w - 1 - x, y)) << w << "x" << h << " " << x << "," << y;
@@ -117,7 +117,7 @@ TEST(Surface, EmptyRectangleDrawsNothing) {
     for (const auto& [l, t, r, b] : std::vector<std::array<int, 4>>{{5, 5, 5, 9}, {5, 5, 9, 5}, {9, 5, 5, 9}, {5, 9, 9, 5}}) {
         Surface s(12, 12);
         paintBackground(s);
-        s.drawDisc(l, t, r, b, fillColor);
+        Surface::Lock(s).drawDisc(l, t, r, b, fillColor);
         for (const std::string& row : picture(s)) EXPECT_EQ(row, std::string(12, '.'));
     }
 }
@@ -137,10 +137,10 @@ TEST(Surface, ClippedDiscMatchesTheVisiblePartOfAWholeOne) {
     for (const Rect& c : rects) {
         Surface clipped(W, H);
         paintBackground(clipped);
-        clipped.drawDisc(c.l, c.t, c.r, c.b, fillColor);
+        Surface::Lock(clipped).drawDisc(c.l, c.t, c.r, c.b, fillColor);
         Surface whole(W + 2 * margin, H + 2 * margin);
         paintBackground(whole);
-        whole.drawDisc(c.l + margin, c.t + margin, c.r + margin, c.b + margin, fillColor);
+        Surface::Lock(whole).drawDisc(c.l + margin, c.t + margin, c.r + margin, c.b + margin, fillColor);
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
                 ASSERT_EQ(clipped.pixel(x, y), whole.pixel(x + margin, y + margin))
@@ -151,33 +151,33 @@ TEST(Surface, ClippedDiscMatchesTheVisiblePartOfAWholeOne) {
 TEST(Surface, HugeDiscFillsASurfaceNearItsCentre) {
     Surface s(8, 8);
     paintBackground(s);
-    s.drawDisc(INT_MIN, INT_MIN, INT_MAX, INT_MAX, fillColor);
+    Surface::Lock(s).drawDisc(INT_MIN, INT_MIN, INT_MAX, INT_MAX, fillColor);
     for (const std::string& row : picture(s)) EXPECT_EQ(row, std::string(8, 'o'));
     Surface t(8, 8);
     paintBackground(t);
-    t.drawDisc(-1000000000, -1000000000, 1000000000, 1000000000, fillColor);
+    Surface::Lock(t).drawDisc(-1000000000, -1000000000, 1000000000, 1000000000, fillColor);
     for (const std::string& row : picture(t)) EXPECT_EQ(row, std::string(8, 'o'));
 }
 
 TEST(Surface, FillBlackIsClipped) {
     Surface s(6, 4);
     paintBackground(s);
-    s.fillBlack(-2, 2, 5, 9);
-    s.fillBlack(5, -3, 4, 4);
+    Surface::Lock(s).fillBlack(-2, 2, 5, 9);
+    Surface::Lock(s).fillBlack(5, -3, 4, 4);
     EXPECT_EQ(picture(s), (std::vector<std::string>{".....#", "......", "###...", "###..."}));
 }
 
 TEST(Surface, CopyTakesTheWholeSourceClippedToTheTarget) {
     Surface source(4, 3);
     {
-        Surface::Batch batch(source);
+        Surface::Lock batch(source);
         for (int i = 0; i < 12; ++i) batch.pixels()[i] = opaque(static_cast<uint32_t>(0x10101 * (i + 1)));
     }
     Surface small(3, 2);
-    small.copyFrom(source);
+    Surface::Lock(small).copyRect(Surface::Lock(source), source.bounds());
     Surface large(5, 4);
     paintBackground(large);
-    large.copyFrom(source);
+    Surface::Lock(large).copyRect(Surface::Lock(source), source.bounds());
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 5; ++x) {
             const uint32_t want = x < 4 && y < 3 ? source.pixel(x, y) : background;
@@ -188,26 +188,13 @@ TEST(Surface, CopyTakesTheWholeSourceClippedToTheTarget) {
         }
 }
 
-TEST(Surface, CopiesInBothDirectionsAtOnceDoNotDeadlock) {
-    Surface a(64, 64), b(64, 64);
-    paintBackground(a, 0x0000FFu);
-    paintBackground(b, 0xFF0000u);
-    std::thread other([&] {
-        for (int i = 0; i < 2000; ++i) a.copyFrom(b);
-    });
-    for (int i = 0; i < 2000; ++i) b.copyFrom(a);
-    other.join();
-    // Whichever copy ran last left the two alike.
-    EXPECT_EQ(a.pixel(10, 10), b.pixel(10, 10));
-}
-
 TEST(Surface, EveryGlyphIsDistinctAndOnlyItsPixelsAreWritten) {
     std::vector<std::vector<std::string>> seen;
     for (int code = 32; code <= 126; ++code) {
         const char text[2] = {static_cast<char>(code), '\0'};
         Surface s(fontCellWidth + 2, fontCellHeight + 2);
         paintBackground(s);
-        s.drawText(1, 1, text, 0x00FFFFFFu);
+        Surface::Lock(s).drawText(1, 1, text, 0x00FFFFFFu);
         const std::vector<std::string> p = picture(s);
         int written = 0;
         for (int y = 0; y < s.height(); ++y)
@@ -230,10 +217,10 @@ TEST(Surface, EveryGlyphIsDistinctAndOnlyItsPixelsAreWritten) {
 TEST(Surface, TextAdvancesByCellsAndIsClipped) {
     Surface s(20, 10);
     paintBackground(s);
-    s.drawText(0, 0, "II", 0x00FFFFFFu);
+    Surface::Lock(s).drawText(0, 0, "II", 0x00FFFFFFu);
     Surface one(20, 10);
     paintBackground(one);
-    one.drawText(fontCellWidth, 0, "I", 0x00FFFFFFu);
+    Surface::Lock(one).drawText(fontCellWidth, 0, "I", 0x00FFFFFFu);
     // The second I of the pair lies where a lone I one cell on does.
     for (int y = 0; y < 10; ++y)
         for (int x = fontCellWidth; x < 20; ++x) EXPECT_EQ(s.pixel(x, y), one.pixel(x, y)) << x << "," << y;
@@ -241,8 +228,8 @@ TEST(Surface, TextAdvancesByCellsAndIsClipped) {
 
     Surface edge(4, 4);
     paintBackground(edge);
-    edge.drawText(-3, -3, "WWW", 0x00FFFFFFu);  // partly off every side
-    edge.drawText(2, 2, "M\x7f\x01", 0x00FFFFFFu);
+    Surface::Lock(edge).drawText(-3, -3, "WWW", 0x00FFFFFFu);  // partly off every side
+    Surface::Lock(edge).drawText(2, 2, "M\x7f\x01", 0x00FFFFFFu);
     int white = 0;
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) white += edge.pixel(x, y) == 0x00FFFFFFu;
@@ -254,7 +241,7 @@ TEST(Surface, TextAdvancesByCellsAndIsClipped) {
 TEST(ScreenCopy, TakesOnlyTheChangesSinceTheLastTake) {
     Surface surface(16, 8);
     ScreenCopy copy(surface);
-    surface.drawDisc(0, 0, 8, 8, 0x000000FFu);
+    Surface::Lock(surface).drawDisc(0, 0, 8, 8, 0x000000FFu);
     const PixelRect first = copy.take();
     EXPECT_FALSE(first.empty());
     // The copy holds the surface's own words; the top byte is not colour.
@@ -264,7 +251,7 @@ TEST(ScreenCopy, TakesOnlyTheChangesSinceTheLastTake) {
     // Nothing new: nothing taken, and a pixel scribbled into the copy stays.
     copy.pixels()[1 * 16 + 12] = 0x123456u;
     EXPECT_TRUE(copy.take().empty());
-    surface.drawDisc(10, 3, 14, 7, 0x0000FF00u);
+    Surface::Lock(surface).drawDisc(10, 3, 14, 7, 0x0000FF00u);
     const PixelRect second = copy.take();
     EXPECT_EQ(second.left, 10);
     EXPECT_EQ(second.top, 3);

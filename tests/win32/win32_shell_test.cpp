@@ -509,8 +509,8 @@ TEST(Win32Chooser, CancelLeavesTheOutputFolderEmpty) {
 
 TEST(Win32Present, BlitsTheSurfaceColoursUnchanged) {
     Surface surface(16, 8);
-    surface.drawDisc(0, 0, 8, 8, 0x000000FFu);   // red
-    surface.drawDisc(8, 0, 16, 8, 0x00FF8000u);  // blue with some green
+    Surface::Lock(surface).drawDisc(0, 0, 8, 8, 0x000000FFu);   // red
+    Surface::Lock(surface).drawDisc(8, 0, 16, 8, 0x00FF8000u);  // blue with some green
 
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -541,7 +541,7 @@ TEST(Win32Present, BlitsTheSurfaceColoursUnchanged) {
 
     // Then only what changed goes out, to its own place.
     std::memset(bits, 0x55, 16 * 8 * 4);
-    surface.drawDisc(10, 3, 14, 7, 0x0000FF00u);  // green
+    Surface::Lock(surface).drawDisc(10, 3, 14, 7, 0x0000FF00u);  // green
     ASSERT_TRUE(presentSurface(dc, copy, false));
     GdiFlush();
     EXPECT_EQ(at(12, 5)[1], 0xFF);
