@@ -7,8 +7,6 @@
 
 namespace caloria {
 
-constexpr int idOk = 1;
-constexpr int idCancel = 2;  // Escape and the close box
 constexpr int notifyClicked = 0;
 constexpr int notifySelectionChanged = 1;  // a combo box entry was chosen
 

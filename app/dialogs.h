@@ -15,51 +15,6 @@
 
 namespace caloria {
 
-// Controls of "Logging".
-constexpr int idCreateOpen = 3002;
-constexpr int idAutoLogging = 3006;
-
-// Controls of "Population choice".
-constexpr int idFixedSize = 1010;
-constexpr int idMixedSizes = 1011;
-constexpr int idRandomSizes = 1012;
-constexpr int idSavedState = 1013;
-
-// Controls of "Fixed size population" and "Random size population".
-constexpr int idBallCount = 1001;
-constexpr int idRadiusLarger = 5001;
-constexpr int idRadiusDisplay = 5002;
-constexpr int idRadiusSmaller = 5003;
-constexpr int idPresetList = 9000;  // Fixed only
-
-// Controls of "Mixed size population".
-constexpr int idSmallCount = 1002;
-constexpr int idMediumCount = 1003;
-constexpr int idLargeCount = 1004;
-constexpr int idSmallRadius = 1020;
-constexpr int idMediumRadius = 1021;
-constexpr int idLargeRadius = 1022;
-constexpr int idSmallUp = 1027;
-constexpr int idSmallDown = 1028;
-constexpr int idMediumUp = 1029;
-constexpr int idMediumDown = 1030;
-constexpr int idLargeUp = 1031;
-constexpr int idLargeDown = 1032;
-
-// Controls of "Parameters".
-constexpr int idConductionLarger = 5005;
-constexpr int idConductionValue = 5006;
-constexpr int idConductionSmaller = 5007;
-constexpr int idAmbientLarger = 5010;
-constexpr int idAmbientValue = 5011;
-constexpr int idAmbientSmaller = 5012;
-constexpr int idAddedHeatLarger = 5015;
-constexpr int idAddedHeatValue = 5016;
-constexpr int idAddedHeatSmaller = 5017;
-constexpr int idTimeLarger = 5020;
-constexpr int idTimeValue = 5021;
-constexpr int idTimeSmaller = 5022;
-
 // A count field's text as the C library's atoi reads it, from its first 19
 // characters: leading white space, an optional sign, the digits up to the
 // first other character; no digits give 0. A value beyond 32 bits is held at
