@@ -49,11 +49,32 @@ public:
     bool command(DialogView& view, int id, int notification) override;
 
 private:
+    void chooseType(PopulationType type, int id);
     void chooseSaved(DialogView& view);
+    void giveUpLoadedRun();
+
+    // What a load changes besides appending balls, as it stood before.
+    struct BeforeLoad {
+        BallStoreMark balls;
+        int32_t ballCount = 0;
+        double ballRadius = 0.0;
+        double ambientTemperature = 0.0;
+        double conduction = 0.0;
+        double ambientExchange = 0.0;
+        double addedHeat = 0.0;
+        double timeStep = 0.0;
+        double buoyancyFactor = 0.0;
+        int32_t fileSequence = 0;
+        int32_t binSize = 0;
+        int32_t binRows = 0;
+    };
 
     SimulationState& state_;
     DialogServices& services_;
     int selectedRadio_ = idFixedSize;  // the radio button of the type that stands
+    // The saved run is in the ball list (only while "Saved state" stands).
+    bool loaded_ = false;
+    BeforeLoad beforeLoad_;
 };
 
 // The text of the message box that refuses a typed count above

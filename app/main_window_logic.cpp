@@ -80,15 +80,14 @@ std::string folderOfChosenPath(const std::string& path) {
 #else
     const char* separators = "/";
 #endif
-    size_t end = 0;  // one past the last separator counted
-    size_t from = 0;
-    for (int found = 0; found < 10 && from < path.size(); ++found) {
-        const size_t at = path.find_first_of(separators, from);
-        if (at == std::string::npos) break;
-        end = at + 1;
-        from = at + 2;
-    }
-    return path.substr(0, end);
+    const size_t last = path.find_last_of(separators);
+    return last == std::string::npos ? std::string() : path.substr(0, last + 1);
+}
+
+std::string diskSpaceMessage(const std::string& reasons) {
+    return reasons +
+           "\nThe state file (S) is still saved. Make room on the disk, or choose another folder with File > Save, "
+           "then press P for snapshots or F for frame logs to switch them on again.";
 }
 
 }  // namespace caloria

@@ -53,11 +53,14 @@ MenuAction menuCommandAction(int command);
 // an action that opens none.
 int menuDialogTemplateId(MenuAction action);
 
-// The folder part of a path the Save-As chooser returned, with its trailing
-// separator: the separators are searched from the start, each further one
-// from the second character after the previous (a separator right after
-// another is not counted), and the search stops at the tenth. A path without
-// separator gives an empty folder. Separators are '/' and, on Windows, '\'.
+// The folder part of a path the Save-As chooser returned: everything up to
+// and including its last separator, however deep. A path without separator
+// gives an empty folder. Separators are '/' and, on Windows, '\'.
 std::string folderOfChosenPath(const std::string& path);
+
+// The text of the one message box that tells the user periodic outputs were
+// switched off for want of disk space; reasons are the loop's lines.
+std::string diskSpaceMessage(const std::string& reasons);
+constexpr const char* diskSpaceMessageTitle = "Caloria";
 
 }  // namespace caloria

@@ -129,19 +129,17 @@ bool PopulationChoiceDialog::initialise(DialogView& view) {
 }
 
 bool PopulationChoiceDialog::command(DialogView& view, int id, int) {
-    // Every click applies its type again, also on the button already chosen.
+    // Every click applies its type again, also on the button already chosen;
+    // only the saved run is never loaded twice.
     switch (id) {
         case idFixedSize:
-            applyPopulationDefaults(state_, PopulationType::Fixed);
-            selectedRadio_ = id;
+            chooseType(PopulationType::Fixed, id);
             return false;
         case idMixedSizes:
-            applyPopulationDefaults(state_, PopulationType::Mixed);
-            selectedRadio_ = id;
+            chooseType(PopulationType::Mixed, id);
             return false;
         case idRandomSizes:
-            applyPopulationDefaults(state_, PopulationType::Random);
-            selectedRadio_ = id;
+            chooseType(PopulationType::Random, id);
             return false;
         case idSavedState:
             chooseSaved(view);
@@ -155,12 +153,39 @@ bool PopulationChoiceDialog::command(DialogView& view, int id, int) {
     }
 }
 
+void PopulationChoiceDialog::chooseType(PopulationType type, int id) {
+    // The builder makes the whole population of the new type; balls of a
+    // saved run left behind would join it.
+    giveUpLoadedRun();
+    applyPopulationDefaults(state_, type);
+    selectedRadio_ = id;
+}
+
 void PopulationChoiceDialog::chooseSaved(DialogView& view) {
+    if (loaded_) {
+        // A second click, or a double click, would append the run again
+        // under a count that no longer matches the list.
+        state_.populationType = PopulationType::Saved;
+        return;
+    }
     const PopulationType before = state_.populationType;
+    beforeLoad_ = BeforeLoad{markBallStore(state_),
+                             state_.ballCount,
+                             state_.ballRadius,
+                             state_.ambientTemperature,
+                             state_.conduction.get(),
+                             state_.ambientExchange.get(),
+                             state_.addedHeat.get(),
+                             state_.timeStep.get(),
+                             state_.buoyancyFactor.get(),
+                             state_.fileSequence,
+                             state_.binSize,
+                             state_.binRows};
     state_.populationType = PopulationType::Saved;
     const LoadResult loaded = loadState(state_);
     if (loaded.ok) {
         if (!loaded.notice.empty()) reportProblem(loaded.notice);
+        loaded_ = true;
         selectedRadio_ = idSavedState;
         return;
     }
@@ -172,6 +197,24 @@ void PopulationChoiceDialog::chooseSaved(DialogView& view) {
     view.setChecked(selectedRadio_, true);
     if (selectedRadio_ != idSavedState) view.setChecked(idSavedState, false);
     services_.showMessage("Saved state", "The saved state could not be loaded.\n" + loaded.message);
+}
+
+void PopulationChoiceDialog::giveUpLoadedRun() {
+    if (!loaded_) return;
+    loaded_ = false;
+    const BeforeLoad& b = beforeLoad_;
+    releaseBallsSince(state_, b.balls);
+    state_.ballCount = b.ballCount;
+    state_.ballRadius = b.ballRadius;
+    state_.ambientTemperature = b.ambientTemperature;
+    state_.conduction = b.conduction;
+    state_.ambientExchange = b.ambientExchange;
+    state_.addedHeat = b.addedHeat;
+    state_.timeStep = b.timeStep;
+    state_.buoyancyFactor = b.buoyancyFactor;
+    state_.fileSequence = b.fileSequence;
+    state_.binSize = b.binSize;
+    state_.binRows = b.binRows;
 }
 
 // ------------------------------------------------------------ Fixed size

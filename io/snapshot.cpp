@@ -54,6 +54,12 @@ int32_t snapshotRowStride(int32_t width) {
     return ((width * 24 + 31) & ~31) / 8;
 }
 
+uint64_t snapshotFileBytes(int32_t width, int32_t height) {
+    const int64_t rows = height > 0 ? height : 0;
+    return static_cast<uint64_t>(headerSize) + static_cast<uint64_t>(snapshotRowStride(width > 0 ? width : 0)) *
+                                                   static_cast<uint64_t>(rows);
+}
+
 IoResult writeSnapshotBitmap(const PixelView& picture, const char* path) {
     std::FILE* file = openOutputFile(path, "wb");
     if (file == nullptr) return outputFailure(snapshotKind, path, errno);

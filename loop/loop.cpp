@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "io/disk_space.h"
 #include "io/frame_log.h"
 #include "io/state_file.h"
 #include "sim/bins.h"
@@ -97,19 +98,90 @@ void serveRequests(SimulationState& state, SimulationHost& host, bool draw, Step
     }
 }
 
-// One numbered output file: takes the next file number (used even when no
-// name can be made of it), composes the name in the output folder, and
-// writes it with write(path) under the file lock. Returns the number taken.
-template <typename Write>
-int32_t writeNumberedOutput(SimulationState& state, const char* extension, const char* kind, bool& failing,
-                            StepResult& result, Write write) {
-    const int32_t n = state.fileSequence;
-    state.fileSequence = static_cast<int32_t>(static_cast<uint32_t>(n) + 1u);  // wraps, never overflows
-    if (state.logFolder.compose(state.outputFileName, outputFileNameCapacity, outputNamePrefix, n, extension)) {
-        std::lock_guard<std::mutex> lock(state.fileWriteLock);
-        reportOutput(write(state.outputFileName), failing, kind, state.outputFileName, result);
+// A kind of periodic output and its switch.
+struct OutputKind {
+    const char* name;    // "frame log", in messages
+    const char* plural;  // "Frame logs", at the start of a line
+    const char* flagName;
+    Relaxed<uint8_t> SimulationState::*flag;
+    bool SimulationState::*failing;
+    const char* extension;
+};
+const OutputKind frameLogs{"frame log", "Frame logs", "smallFlag", &SimulationState::smallFlag,
+                           &SimulationState::frameLogFailing, frameLogExtension};
+const OutputKind snapshots{"snapshot", "Snapshots", "screenFlag", &SimulationState::screenFlag,
+                           &SimulationState::snapshotFailing, snapshotExtension};
+
+// A frame log line is six numbers of at most a few digits each (under 30
+// characters with its line end); a bound per ball is enough to keep the
+// floor, next to which the file is small.
+constexpr uint64_t frameLogBytesPerBall = 40;
+
+bool isNameSeparator(char c) {
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
+std::string megabytes(uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    return text;
+}
+
+// Whether a file of bytes at path leaves the floor free on its volume; when
+// it does not, why says so in one line. Unknown room lets it be written.
+bool roomFor(SimulationHost& host, char* path, uint64_t bytes, const OutputKind& kind, std::string& why) {
+    // The folder is the name up to its last separator, cut off in place for
+    // the question.
+    char* end = path;
+    for (char* c = path; *c != '\0'; ++c) {
+        if (isNameSeparator(*c)) end = c + 1;
     }
-    return n;
+    const char kept = *end;
+    *end = '\0';
+    const VolumeSpace space = host.outputVolumeSpace(path);
+    const bool room = !space.known || leavesFreeSpaceFloor(space.freeBytes, space.volumeBytes, bytes);
+    if (!room) {
+        why = std::string(kind.plural) + " switched off: " + megabytes(space.freeBytes) + " free on the disk of " +
+              (end == path ? std::string(".") : std::string(path)) + ", and another " + kind.name + " of " +
+              megabytes(bytes) + " would leave less than the " + megabytes(freeSpaceFloor(space.volumeBytes)) +
+              " kept free\n";
+    }
+    *end = kept;
+    return room;
+}
+
+// One numbered output file of kind: composes its name in the output folder
+// with the next file number, and writes it with write(path) under the file
+// lock when the disk has room for bytes more. Without that room nothing is
+// written, no number is taken and the kind is switched off, with what the
+// console is to say added to consoleLines, and why to reasons. Otherwise the number is taken
+// (also when no name can be made of it). Returns whether a number was taken,
+// and the number in n.
+template <typename Write>
+bool writeNumberedOutput(SimulationState& state, SimulationHost& host, const OutputKind& kind, uint64_t bytes,
+                         StepResult& result, std::string& consoleLines, std::string& reasons, int32_t& n,
+                         Write write) {
+    n = state.fileSequence;
+    const bool named =
+        state.logFolder.compose(state.outputFileName, outputFileNameCapacity, outputNamePrefix, n, kind.extension);
+    std::string why;
+    if (named && !roomFor(host, state.outputFileName, bytes, kind, why)) {
+        state.*kind.flag = 0;
+        ++result.skippedOutputs;
+        consoleLines += std::string(kind.flagName) + " is FALSE\n" + why;
+        reasons += why;
+        return false;
+    }
+    state.fileSequence = static_cast<int32_t>(static_cast<uint32_t>(n) + 1u);  // wraps, never overflows
+    if (named) {
+        std::lock_guard<std::mutex> lock(state.fileWriteLock);
+        reportOutput(write(state.outputFileName), state.*kind.failing, kind.name, state.outputFileName, result);
+    }
+    return true;
 }
 
 // The frame log (with the frame counter drawn on the window) and the
@@ -117,15 +189,21 @@ int32_t writeNumberedOutput(SimulationState& state, const char* extension, const
 // first, so it takes the lower number.
 void writePeriodicOutputs(SimulationState& state, SimulationHost& host, bool draw, StepResult& result) {
     if (state.frameCounter % outputEveryFrames != 0) return;
+    std::string consoleLines, reasons;
+    int32_t n = 0;
     if (state.smallFlag != 0) {
-        const int32_t n = writeNumberedOutput(state, frameLogExtension, "frame log", state.frameLogFailing, result,
-                                              [&](const char* path) { return writeFrameLog(state, path); });
-        if (draw) host.drawFrameCounter(n);
+        const uint64_t bytes = frameLogBytesPerBall * static_cast<uint64_t>(state.balls.count);
+        if (writeNumberedOutput(state, host, frameLogs, bytes, result, consoleLines, reasons, n,
+                                [&](const char* path) { return writeFrameLog(state, path); }) &&
+            draw) {
+            host.drawFrameCounter(n);
+        }
     }
     if (state.screenFlag != 0) {
-        writeNumberedOutput(state, snapshotExtension, "snapshot", state.snapshotFailing, result,
+        writeNumberedOutput(state, host, snapshots, host.snapshotFileBytes(), result, consoleLines, reasons, n,
                             [&](const char* path) { return host.writeSnapshot(path); });
     }
+    if (!consoleLines.empty()) host.outputsSwitchedOff(consoleLines, reasons);
 }
 
 // The room's air warms by a little less than a degree a step, up to the

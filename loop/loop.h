@@ -28,6 +28,9 @@ struct StepResult {
     // Periodic output files of the step that could not be written. The step
     // reports these itself, once per kind until one of that kind succeeds.
     int unwrittenFiles = 0;
+    // Periodic outputs not written because the disk had too little room
+    // left; their kind was switched off.
+    int skippedOutputs = 0;
 };
 
 // Exactly one step: bins, the sweep, the repaint and save requests, the

@@ -21,6 +21,7 @@
 #endif
 #endif
 
+#include "io/disk_space.h"
 #include "io/snapshot.h"
 #include "sim/state.h"
 #include "render/thread_wait.h"
@@ -222,6 +223,17 @@ IoResult SurfaceHost::writeSnapshot(const char* path) {
         PixelView{snapshotPixels_.data(), window.width(), window.height(),
                   window.width() * static_cast<int>(sizeof(uint32_t))},
         path);
+}
+
+uint64_t SurfaceHost::snapshotFileBytes() const {
+    const Surface& window = surfaces_.window();
+    return caloria::snapshotFileBytes(window.width(), window.height());
+}
+
+VolumeSpace SurfaceHost::outputVolumeSpace(const char* folder) {
+    VolumeSpace space;
+    space.known = queryVolumeSpace(folder, space.freeBytes, space.volumeBytes);
+    return space;
 }
 
 void SurfaceHost::paintWindow() {

@@ -60,6 +60,9 @@ public:
     void drawFrameCounter(int32_t number) override;
     // A bitmap of the window surface.
     IoResult writeSnapshot(const char* path) override;
+    uint64_t snapshotFileBytes() const override;
+    // What the system says of the volume (queryVolumeSpace).
+    VolumeSpace outputVolumeSpace(const char* folder) override;
 
     // Returns when every disc asked for so far is on the surfaces and the
     // drawing thread has let them go. Call it from the simulation's thread

@@ -22,14 +22,63 @@ Ball* BallArena::allocate() {
         blocks_.push_back(std::make_unique<Ball[]>(blockSize));
         usedInLast_ = 0;
     }
-    return &blocks_.back()[usedInLast_++];
+    Ball* ball = &blocks_.back()[usedInLast_++];
+    *ball = Ball{};  // a place given back and used again holds an old ball
+    return ball;
+}
+
+void BallArena::releaseTo(const Mark& mark) {
+    if (mark.blocks > blocks_.size() || (mark.blocks == blocks_.size() && mark.usedInLast > usedInLast_)) return;
+    if (mark.blocks == 0) {
+        blocks_.clear();
+        usedInLast_ = blockSize;
+        return;
+    }
+    blocks_.resize(mark.blocks);
+    usedInLast_ = mark.usedInLast;
 }
 
 Ball* newBall(SimulationState& state) { return state.arena.allocate(); }
 
+BallStoreMark markBallStore(const SimulationState& state) {
+    return {state.balls.last, state.balls.count, state.arena.mark()};
+}
+
+void releaseBallsSince(SimulationState& state, const BallStoreMark& mark) {
+    state.balls.last = mark.last;
+    if (mark.last != nullptr) {
+        mark.last->next = nullptr;
+    } else {
+        state.balls.first = nullptr;
+    }
+    state.balls.count = mark.count;
+    state.arena.releaseTo(mark.arena);
+}
+
+bool isAnchoredPath(const std::string& path) {
+    if (path.empty()) return false;
+#ifdef _WIN32
+    if (path[0] == '\\' || path[0] == '/') return true;
+    return path.size() >= 2 && path[1] == ':';
+#else
+    return path[0] == '/';
+#endif
+}
+
+std::string resolveAgainst(const std::string& folder, const std::string& path) {
+    if (folder.empty() || isAnchoredPath(path)) return path;
+    return folder + path;
+}
+
+void anchorToFolder(SimulationState& state, const std::string& folder) {
+    state.stateFileName = resolveAgainst(folder, state.stateFileName);
+    state.logFolder.setBase(folder);
+}
+
 void LogFolder::set(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
     text_ = text;
+    resolved_ = resolveAgainst(base_, text_);
 }
 
 std::string LogFolder::get() const {
@@ -37,10 +86,21 @@ std::string LogFolder::get() const {
     return text_;
 }
 
+std::string LogFolder::resolved() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return resolved_;
+}
+
+void LogFolder::setBase(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    base_ = folder;
+    resolved_ = resolveAgainst(base_, text_);
+}
+
 bool LogFolder::compose(char* buffer, size_t capacity, const char* prefix, int number,
                         const char* extension) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    int written = std::snprintf(buffer, capacity, "%s%s%d%s", text_.c_str(), prefix, number, extension);
+    int written = std::snprintf(buffer, capacity, "%s%s%d%s", resolved_.c_str(), prefix, number, extension);
     return written >= 0 && static_cast<size_t>(written) < capacity;
 }
 

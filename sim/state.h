@@ -52,7 +52,18 @@ public:
     BallArena() = default;
     BallArena(const BallArena&) = delete;
     BallArena& operator=(const BallArena&) = delete;
+    // A ball with every field zero.
     Ball* allocate();
+
+    // How far the arena was used at one moment.
+    struct Mark {
+        size_t blocks = 0;
+        size_t usedInLast = 0;
+    };
+    Mark mark() const { return {blocks_.size(), usedInLast_}; }
+    // Takes back every ball allocated since mark, for later allocations to
+    // use again. None of them may still be in a list.
+    void releaseTo(const Mark& mark);
 
 private:
     static constexpr size_t blockSize = 4096;
@@ -68,20 +79,40 @@ struct RandomSource {
 
 // The output folder is the one shared text; a name is always composed from one
 // whole folder under its lock. There is no length limit short of a path.
+//
+// A relative folder (the default "garbage/", or none at all after a cancelled
+// choice) lies below the base folder, the folder the program was started in,
+// and not below whatever folder is current when a file is written: the
+// Windows file chooser makes the folder the user browsed to the current one.
+// Without a base, names stay relative.
 class LogFolder {
 public:
-    explicit LogFolder(std::string initial) : text_(std::move(initial)) {}
+    explicit LogFolder(std::string initial) : text_(std::move(initial)), resolved_(text_) {}
     void set(const std::string& text);
+    // The folder as it was set.
     std::string get() const;
+    // The folder files go to: the base folder joined with a relative one.
+    std::string resolved() const;
+    // The base folder, with its trailing separator; set once at start-up.
+    void setBase(const std::string& folder);
     // Composes "<folder><prefix><number><extension>" into buffer without
-    // allocating; returns false when it would not fit.
+    // allocating, with the resolved folder; returns false when it would not
+    // fit.
     bool compose(char* buffer, size_t capacity, const char* prefix, int number,
                  const char* extension) const;
 
 private:
     mutable std::mutex mutex_;
     std::string text_;
+    std::string base_;
+    std::string resolved_;
 };
+
+// True for a path that names its place without the current folder: one that
+// begins with a separator, or on Windows with a drive ("C:").
+bool isAnchoredPath(const std::string& path);
+// path itself when it is anchored or folder is empty, else folder + path.
+std::string resolveAgainst(const std::string& folder, const std::string& path);
 
 // The most balls a run may hold. The room has space for about 917,000 discs of
 // the smallest radius the dialogs offer (0.5), so a larger count is a mistake,
@@ -136,7 +167,7 @@ struct SimulationState {
     int32_t fileSequence = 0;
 
     // Where the state is saved and restored; the program's default is State.dat
-    // in the working directory.
+    // in the folder it was started in (see anchorToFolder).
     std::string stateFileName = defaultStateFileName;
 
     // The worker holds this while it writes a file, so that ending the program
@@ -152,7 +183,23 @@ struct SimulationState {
     RandomSource random;
 };
 
+// Anchors the state file and a relative output folder to folder (with its
+// trailing separator), the folder the program was started in.
+void anchorToFolder(SimulationState& state, const std::string& folder);
+
 // A new ball with every field zero, owned by the state's arena.
 Ball* newBall(SimulationState& state);
+
+// Where the ball list ended at one moment, so that the balls appended after
+// it can be taken back (a loaded run given up for another choice).
+struct BallStoreMark {
+    Ball* last = nullptr;
+    int32_t count = 0;
+    BallArena::Mark arena;
+};
+BallStoreMark markBallStore(const SimulationState& state);
+// Unlinks the balls appended since mark and gives their memory back. Only
+// for balls in no bin, before the steps begin.
+void releaseBallsSince(SimulationState& state, const BallStoreMark& mark);
 
 }  // namespace caloria

@@ -128,7 +128,7 @@ std::string repeat(const std::string& part, int times) {
     return text;
 }
 
-TEST(FolderOfChosenPath, KeepsThePathUpToTheLastCountedSeparator) {
+TEST(FolderOfChosenPath, KeepsEverythingUpToTheLastSeparator) {
     const std::string longFolder = "/" + std::string(60, 'x') + "/";
     const std::pair<std::string, std::string> cases[] = {
         {"/out/run/a.bmp", "/out/run/"},
@@ -137,13 +137,13 @@ TEST(FolderOfChosenPath, KeepsThePathUpToTheLastCountedSeparator) {
         {"/a.bmp", "/"},
         {"out/run/", "out/run/"},
         {longFolder + "a.bmp", longFolder},
-        // Thirteen separators: the folder ends at the tenth.
-        {"/a/b/c/d/e/f/g/h/i/j/k/l/m.bmp", "/a/b/c/d/e/f/g/h/i/"},
-        // A separator right after another is not counted.
+        // Deep folders are kept whole: twelve levels below the root.
+        {"/a/b/c/d/e/f/g/h/i/j/k/l/m.bmp", "/a/b/c/d/e/f/g/h/i/j/k/l/"},
         {"/out//run/a.bmp", "/out//run/"},
-        {repeat("d//", 12) + "f", repeat("d//", 9) + "d/"},
+        {repeat("d//", 12) + "f", repeat("d//", 12)},
 #ifdef _WIN32
         {"D:\\out\\run\\a.bmp", "D:\\out\\run\\"},
+        {"C:\\1\\2\\3\\4\\5\\6\\7\\8\\9\\10\\11\\12\\a.bmp", "C:\\1\\2\\3\\4\\5\\6\\7\\8\\9\\10\\11\\12\\"},
 #else
         {"D:\\out\\run\\a.bmp", ""},
 #endif

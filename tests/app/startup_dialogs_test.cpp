@@ -113,6 +113,8 @@ protected:
             appendBall(source->balls, ball);
         }
         source->ballCount = 3;
+        source->fileSequence = 57;
+        source->ambientTemperature = 33.0;
         ASSERT_TRUE(saveState(*source, state.stateFileName.c_str()));
     }
 
@@ -156,7 +158,7 @@ TEST_F(PopulationChoice, EachClickAppliesTheDefaultsOfItsType) {
     EXPECT_FALSE(view.ended());
 }
 
-TEST_F(PopulationChoice, SavedTwiceAppendsTheBallsTwice) {
+TEST_F(PopulationChoice, SavedClickedAgainLoadsTheRunOnce) {
     writeStateFile();
     PopulationChoiceDialog dialog(state, services);
     dialog.initialise(view);
@@ -164,18 +166,66 @@ TEST_F(PopulationChoice, SavedTwiceAppendsTheBallsTwice) {
     EXPECT_FALSE(view.click(dialog, idSavedState));
     EXPECT_EQ(state.populationType, PopulationType::Saved);
     EXPECT_EQ(state.balls.count, 3);
+    // A double click, then one more.
     view.click(dialog, idSavedState);
-    EXPECT_EQ(state.balls.count, 6);
+    view.click(dialog, idSavedState);
+    EXPECT_EQ(state.populationType, PopulationType::Saved);
+    EXPECT_EQ(state.balls.count, 3);
+    EXPECT_EQ(state.ballCount, 3);
     EXPECT_EQ(state.balls.last->x, 20.0);
+    EXPECT_EQ(state.balls.last->next, nullptr);
 
-    // Another type keeps the loaded balls.
-    view.click(dialog, idMixedSizes);
-    EXPECT_EQ(state.populationType, PopulationType::Mixed);
-    EXPECT_EQ(state.balls.count, 6);
+    // What the run saves next holds as many ball lines as its count says.
+    const StateParse again = parseState(formatState(state));
+    ASSERT_TRUE(again.ok()) << again.problem;
+    EXPECT_EQ(again.state.ballCount, 3);
     EXPECT_TRUE(services.messages.empty());
-
     EXPECT_TRUE(view.click(dialog, idOk));
     EXPECT_EQ(view.result(), idOk);
+}
+
+TEST_F(PopulationChoice, AnotherTypeAfterALoadLeavesNoLoadedBalls) {
+    writeStateFile();
+    for (const int id : {idFixedSize, idMixedSizes, idRandomSizes}) {
+        SCOPED_TRACE(id);
+        auto fresh = std::make_unique<SimulationState>();
+        fresh->stateFileName = state.stateFileName;
+        PopulationChoiceDialog dialog(*fresh, services);
+        MemoryDialogView choices;
+        dialog.initialise(choices);
+        choices.click(dialog, idSavedState);
+        ASSERT_EQ(fresh->balls.count, 3);
+        ASSERT_EQ(fresh->fileSequence, 57);
+
+        choices.click(dialog, id);
+        EXPECT_EQ(fresh->balls.count, 0);
+        EXPECT_EQ(fresh->balls.first, nullptr);
+        EXPECT_EQ(fresh->balls.last, nullptr);
+        // A new run: its own numbering and the air of a new run.
+        EXPECT_EQ(fresh->fileSequence, 0);
+        EXPECT_EQ(fresh->ambientTemperature, 10.0);
+        EXPECT_NE(fresh->populationType, PopulationType::Saved);
+
+        // Back to the saved run: loaded once more, whole, and only once.
+        choices.click(dialog, idSavedState);
+        choices.click(dialog, idSavedState);
+        EXPECT_EQ(fresh->balls.count, 3);
+        EXPECT_EQ(fresh->balls.first->x, 0.0);
+        EXPECT_EQ(fresh->balls.last->x, 20.0);
+        EXPECT_EQ(fresh->balls.first->next->next, fresh->balls.last);
+
+        // Then Fixed, and the builder makes exactly the Fixed population.
+        choices.click(dialog, idFixedSize);
+        choices.click(dialog, idOk);
+        buildPopulation(*fresh);
+        EXPECT_EQ(fresh->balls.count, 60);
+        int linked = 0;
+        for (const Ball* ball = fresh->balls.first; ball != nullptr; ball = ball->next) {
+            ++linked;
+            EXPECT_EQ(ball->radius, 50.0);
+        }
+        EXPECT_EQ(linked, 60);
+    }
 }
 
 TEST_F(PopulationChoice, FailedLoadRestoresTypeAndSelectionAndTellsTheUser) {
@@ -193,18 +243,28 @@ TEST_F(PopulationChoice, FailedLoadRestoresTypeAndSelectionAndTellsTheUser) {
     EXPECT_NE(services.messages[0].second.find(state.stateFileName), std::string::npos);
 }
 
-TEST_F(PopulationChoice, FailedLoadAfterASuccessfulOneKeepsSaved) {
+TEST_F(PopulationChoice, SavedAgainAfterALoadReadsNothing) {
     writeStateFile();
     PopulationChoiceDialog dialog(state, services);
     dialog.initialise(view);
     view.click(dialog, idSavedState);
     std::ofstream(state.stateFileName) << "not a state file\n";
 
+    // The run is already in the list: the file is not read again.
     view.click(dialog, idSavedState);
     EXPECT_EQ(state.populationType, PopulationType::Saved);
     EXPECT_TRUE(view.isChecked(idSavedState));
     EXPECT_FALSE(view.isChecked(idFixedSize));
     EXPECT_EQ(state.balls.count, 3);
+    EXPECT_TRUE(services.messages.empty());
+
+    // Given up and chosen again, the broken file is refused and the other
+    // choice stands.
+    view.click(dialog, idMixedSizes);
+    view.click(dialog, idSavedState);
+    EXPECT_EQ(state.populationType, PopulationType::Mixed);
+    EXPECT_TRUE(view.isChecked(idMixedSizes));
+    EXPECT_EQ(state.balls.count, 0);
     EXPECT_EQ(services.messages.size(), 1u);
 }
 

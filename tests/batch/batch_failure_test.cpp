@@ -16,6 +16,7 @@
 
 #ifndef _WIN32
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -178,6 +179,48 @@ TEST_F(BatchFailure, AFullDiskLeavesNoHalfFiles) {
     EXPECT_TRUE(fs::exists(out / "Screen#2.dat"));
     EXPECT_FALSE(fs::exists(out / "Screen#1.dat"));
     EXPECT_FALSE(fs::exists(out / "Screen#3.dat"));
+}
+
+// Snapshots on a small disk of its own (a tmpfs of 40 MB, when the tests may
+// mount one): they stop before the free space falls below the floor (2 % of
+// that disk), the run says why and fails, and the state file is still saved
+// there.
+TEST_F(BatchFailure, SnapshotsStopAtTheFreeSpaceFloor) {
+    const fs::path disk = dir / "disk";
+    fs::create_directories(disk);
+    if (geteuid() != 0 ||
+        std::system(("mount -t tmpfs -o size=40m caloria-test '" + disk.string() + "' 2>/dev/null").c_str()) != 0) {
+        GTEST_SKIP() << "no tmpfs could be mounted";
+    }
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { std::system(("umount '" + at.string() + "'").c_str()); }
+    } unmount{disk};
+
+    const fs::path saved = disk / "State.dat";
+    const BatchRun run = runBatch({"--population", "fixed", "--steps", "200", "--seed", "1", "--snapshots",
+                                   "--output", (disk / "out").string(), "--save", saved.string()},
+                                  dir);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.out.find("screenFlag is FALSE\nSnapshots switched off: "), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("caloria-batch: 1 output file skipped for want of disk space"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("could not be written"), std::string::npos) << run.err;
+    // Whole snapshots, numbered without a gap, up to the floor: one more
+    // would have crossed it.
+    constexpr uintmax_t snapshotBytes = 2'542'454;
+    int written = 0;
+    for (const auto& entry : fs::directory_iterator(disk / "out")) {
+        EXPECT_EQ(fs::file_size(entry.path()), snapshotBytes) << entry.path();
+        ++written;
+    }
+    EXPECT_GE(written, 10);
+    EXPECT_TRUE(fs::exists(disk / "out" / ("Screen#" + std::to_string(written - 1) + ".dat")));
+    EXPECT_GT(fs::file_size(saved), 0u);
+    const fs::space_info space = fs::space(disk);
+    const uintmax_t floor = space.capacity / 50;
+    EXPECT_GE(space.available + fs::file_size(saved), floor);
+    EXPECT_LT(space.available + fs::file_size(saved), floor + snapshotBytes);
 }
 #endif
 

@@ -6,11 +6,13 @@
 #include "tests/support/files.h"
 #include "tests/support/quiet_host.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "io/disk_space.h"
 #include "io/io_result.h"
 #include "sim/contact_search.h"
 #include "sim/host.h"
@@ -90,6 +92,141 @@ TEST_F(StepFiles, UnwrittenOutputFilesAreCountedAndReportedOncePerKind) {
               "caloria: cannot write frame log " + blocker.string() + "/Screen#0.dat\n" +
                   "caloria: cannot write snapshot " + blocker.string() + "/Screen#1.dat\n" +
                   "caloria: cannot write snapshot " + blocker.string() + "/Screen#9.dat\n");
+}
+
+// The state file and a relative output folder stay in the folder the program
+// was started in when something (the Windows file chooser) changes the
+// current folder later.
+TEST_F(StepFiles, FilesStayInTheStartFolderWhenTheCurrentFolderChanges) {
+    const fs::path start = dir / "start";
+    const fs::path elsewhere = dir / "elsewhere";
+    fs::create_directories(start);
+    fs::create_directories(elsewhere);
+    const fs::path before = fs::current_path();
+    fs::current_path(start);
+    anchorToFolder(*state, start.string() + "/");
+    fs::current_path(elsewhere);
+
+    state->smallFlag = 1;
+    state->saveRequested = 1;
+    runStep(*state, host, search);
+    // An emptied folder (a cancelled choice) is the start folder itself.
+    state->logFolder.set("");
+    for (int i = 0; i < 10; ++i) runStep(*state, host, search);
+    // A folder named in full is kept as it is.
+    state->logFolder.set((dir / "chosen").string() + "/");
+    for (int i = 0; i < 10; ++i) runStep(*state, host, search);
+    fs::current_path(before);
+
+    EXPECT_TRUE(fs::exists(start / "State.dat"));
+    EXPECT_TRUE(fs::exists(start / "garbage" / "Screen#0.dat"));
+    EXPECT_TRUE(fs::exists(start / "Screen#1.dat"));
+    EXPECT_TRUE(fs::exists(dir / "chosen" / "Screen#2.dat"));
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    EXPECT_EQ(state->logFolder.get(), (dir / "chosen").string() + "/");
+}
+
+TEST(FreeSpaceFloor, IsOneGibibyteOrTwoPercentOfTheVolumeWhenLess) {
+    constexpr uint64_t gib = uint64_t{1} << 30;
+    EXPECT_EQ(freeSpaceFloor(500 * gib), gib);
+    EXPECT_EQ(freeSpaceFloor(50 * gib), gib);
+    EXPECT_EQ(freeSpaceFloor(10 * gib), 10 * gib / 50);
+    EXPECT_EQ(freeSpaceFloor(100'000'000), 2'000'000u);
+    EXPECT_EQ(freeSpaceFloor(0), 0u);
+    // Exactly the floor left is enough; a byte less is not.
+    EXPECT_TRUE(leavesFreeSpaceFloor(gib + 500, 500 * gib, 500));
+    EXPECT_FALSE(leavesFreeSpaceFloor(gib + 499, 500 * gib, 500));
+    EXPECT_FALSE(leavesFreeSpaceFloor(100, 500 * gib, 200));
+}
+
+TEST(FreeSpaceFloor, TheSystemTellsTheRoomOfAFolderNotMadeYet) {
+    const fs::path existing = fs::temp_directory_path();
+    uint64_t freeBytes = 0, volumeBytes = 0;
+    ASSERT_TRUE(queryVolumeSpace(existing.string().c_str(), freeBytes, volumeBytes));
+    EXPECT_GT(volumeBytes, 0u);
+    EXPECT_LE(freeBytes, volumeBytes);
+    uint64_t belowFree = 0, belowVolume = 0;
+    const std::string notYet = (existing / ("caloria-not-made-" + test::uniqueSuffix()) / "deeper").string() + "/";
+    ASSERT_TRUE(queryVolumeSpace(notYet.c_str(), belowFree, belowVolume));
+    EXPECT_EQ(belowVolume, volumeBytes);
+    EXPECT_FALSE(fs::exists(notYet));
+}
+
+// Before each periodic output the room on its volume is asked (the host's
+// figure, a test's here): an output that would leave less than the floor is
+// not written and switches its kind off, once.
+TEST_F(StepFiles, AnOutputThatWouldCrossTheFreeSpaceFloorSwitchesItsKindOff) {
+    constexpr uint64_t snapshotBytes = 2'000'000;
+    constexpr uint64_t gib = uint64_t{1} << 30;
+    // The figure stays as given while files are written: each output is
+    // weighed against it alone. The frame log of 10 balls is small beside it.
+    const uint64_t frameLogBytes = 400;
+    struct Case {
+        const char* what;
+        VolumeSpace volume;
+        bool frameLogWritten;
+        bool snapshotWritten;
+    };
+    const Case cases[] = {
+        {"room enough", {true, 10 * gib, 100 * gib}, true, true},
+        {"room unknown", {false, 0, 0}, true, true},
+        {"the snapshot would cross", {true, gib + snapshotBytes - 1, 100 * gib}, true, false},
+        {"room for the floor exactly", {true, gib + snapshotBytes, 100 * gib}, true, true},
+        {"the frame log would cross too", {true, gib + frameLogBytes - 1, 100 * gib}, false, false},
+        // A small volume keeps 2 % of itself.
+        {"small volume, room", {true, 2'000'000 + snapshotBytes, 100'000'000}, true, true},
+        {"small volume, crossed", {true, 2'000'000 + snapshotBytes - 1, 100'000'000}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto run = std::make_unique<SimulationState>();
+        run->binSize = 200;
+        run->binRows = 3;
+        for (int i = 0; i < 10; ++i) appendBall(run->balls, newBall(*run));
+        const fs::path out = dir / c.what;
+        run->logFolder.set(out.string() + "/");
+        run->smallFlag = 1;
+        run->screenFlag = 1;
+        QuietHost quiet;
+        quiet.snapshotBytes = snapshotBytes;
+        quiet.volume = c.volume;
+
+        const StepResult first = runStep(*run, quiet, search);
+        EXPECT_EQ(quiet.volumeFolders.size(), 2u);
+        for (const std::string& folder : quiet.volumeFolders) EXPECT_EQ(folder, out.string() + "/");
+        EXPECT_EQ(fs::exists(out / "Screen#0.dat"), c.frameLogWritten);
+        EXPECT_EQ(quiet.snapshots, c.snapshotWritten ? 1 : 0);
+        EXPECT_EQ(run->smallFlag.get(), c.frameLogWritten ? 1 : 0);
+        EXPECT_EQ(run->screenFlag.get(), c.snapshotWritten ? 1 : 0);
+        const int skipped = (c.frameLogWritten ? 0 : 1) + (c.snapshotWritten ? 0 : 1);
+        EXPECT_EQ(first.skippedOutputs, skipped);
+        EXPECT_EQ(first.unwrittenFiles, 0);
+        // A skipped output takes no number.
+        EXPECT_EQ(run->fileSequence, 2 - skipped);
+
+        if (skipped == 0) {
+            EXPECT_TRUE(quiet.switchedOffLines.empty());
+        } else {
+            // One call for the step, whatever it switched off.
+            ASSERT_EQ(quiet.switchedOffLines.size(), 1u);
+            const std::string& said = quiet.switchedOffLines[0];
+            EXPECT_EQ(said.rfind(c.frameLogWritten ? "screenFlag is FALSE\nSnapshots switched off: "
+                                                   : "smallFlag is FALSE\nFrame logs switched off: ",
+                                 0),
+                      0u)
+                << said;
+            EXPECT_NE(said.find(out.string()), std::string::npos) << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2 * skipped) << said;
+            EXPECT_EQ(quiet.switchedOffReasons[0].find("is FALSE"), std::string::npos);
+            EXPECT_NE(quiet.switchedOffReasons[0].find("switched off"), std::string::npos);
+        }
+
+        // Switched off, a kind is not tried again: the next output step
+        // writes only what is on and tells nothing new.
+        for (int i = 0; i < 10; ++i) runStep(*run, quiet, search);
+        EXPECT_EQ(quiet.switchedOffLines.size(), skipped == 0 ? 0u : 1u);
+        EXPECT_EQ(quiet.snapshots, c.snapshotWritten ? 2 : 0);
+    }
 }
 
 TEST(BuilderCeiling, NoCountTakesTheListPastTheCeiling) {

@@ -3,6 +3,7 @@
 // benchmarks.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "io/io_result.h"
 #include "sim/host.h"
@@ -23,9 +24,24 @@ public:
                              : IoResult::success();
     }
     void runStartupDialog(StartupDialog) override {}
+    uint64_t snapshotFileBytes() const override { return snapshotBytes; }
+    // The figure a test gives, in place of the system's.
+    VolumeSpace outputVolumeSpace(const char* folder) override {
+        volumeFolders.push_back(folder);
+        return volume;
+    }
+    void outputsSwitchedOff(const std::string& consoleLines, const std::string& reasons) override {
+        switchedOffLines.push_back(consoleLines);
+        switchedOffReasons.push_back(reasons);
+    }
 
     bool snapshotsFail = false;
     int snapshots = 0;
+    uint64_t snapshotBytes = 0;
+    VolumeSpace volume;  // unknown unless a test sets it
+    std::vector<std::string> volumeFolders;
+    std::vector<std::string> switchedOffLines;
+    std::vector<std::string> switchedOffReasons;
 };
 
 // The real surfaces and their drawing, with start-up dialogs that do nothing.

@@ -13,7 +13,10 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "io/start_folder.h"
+#include "io/state_file.h"
 #include "sim/state.h"
 #include "tests/app/fakes.h"
 #include "app/dialogs.h"
@@ -61,6 +64,56 @@ HWND waitForWindow(const char* caption) {
 }
 
 void click(HWND dialog, int id) { SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+
+// The visible message boxes and other dialog-class windows of this process
+// with the given caption.
+std::vector<HWND> dialogWindows(const char* caption) {
+    std::vector<HWND> found;
+    HWND window = nullptr;
+    while ((window = FindWindowExA(nullptr, window, "#32770", caption)) != nullptr) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == GetCurrentProcessId() && IsWindowVisible(window)) found.push_back(window);
+    }
+    return found;
+}
+
+std::string currentDirectory() {
+    char buffer[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, buffer);
+    return buffer;
+}
+
+// A folder of its own below the temporary folder, with its trailing '\'.
+std::string freshFolder(const char* name) {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    std::string folder = std::string(temp) + name + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+                         std::to_string(GetTickCount()) + "\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+// The width the control's text takes on one line in its own font.
+int textWidthInControl(HWND control) {
+    char text[256] = {};
+    const int length = GetWindowTextA(control, text, sizeof text);
+    const HDC dc = GetDC(control);
+    const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    RECT box{0, 0, 0, 0};
+    DrawTextA(dc, text, length, &box, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, previous);
+    ReleaseDC(control, dc);
+    return box.right - box.left;
+}
+
+// The first character the single-line edit field of a drop-down shows.
+int firstVisibleCharacter(HWND combo) {
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetComboBoxInfo(combo, &info)) return -1;
+    return static_cast<int>(SendMessageA(info.hwndItem, EM_GETFIRSTVISIBLELINE, 0, 0));
+}
 
 // Serves this thread's messages until done is set.
 void pumpUntil(const std::atomic<bool>& done) {
@@ -132,6 +185,26 @@ TEST(Win32Resources, EveryDialogIsBuiltAsItsTemplateSays) {
             control = GetWindow(control, GW_HWNDNEXT);
         }
         EXPECT_EQ(control, nullptr) << "a control the template does not have";
+        DestroyWindow(dialog);
+    }
+}
+
+// Every label shows its whole text on one line, in its own place and size
+// (the test above checks those): "# Balls" is wider than its field in the
+// dialog's bold font.
+TEST(Win32Resources, EveryLabelShowsItsWholeText) {
+    for (const DialogTemplate& t : dialogTemplates()) {
+        SCOPED_TRACE(t.caption);
+        const HWND dialog = CreateDialogParamA(module(), MAKEINTRESOURCEA(t.resourceId), nullptr, dialogProcedure, 0);
+        ASSERT_NE(dialog, nullptr);
+        for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr;
+             control = GetWindow(control, GW_HWNDNEXT)) {
+            if (className(control) != "Static" || windowText(control).empty()) continue;
+            SCOPED_TRACE(windowText(control));
+            RECT client;
+            GetClientRect(control, &client);
+            EXPECT_LE(textWidthInControl(control), client.right);
+        }
         DestroyWindow(dialog);
     }
 }
@@ -387,6 +460,48 @@ TEST_F(Win32MainWindowTest, StartupDialogRunsOnTheWorkerOwnedByTheMainWindow) {
     EXPECT_EQ(state->populationType, PopulationType::Mixed);
 }
 
+// Outputs switched off for want of disk space: the console lines, and one
+// message box above the main window however often the worker tells it while
+// the box is open; the worker is not held up by it.
+TEST_F(Win32MainWindowTest, DiskSpaceShowsOneMessageBox) {
+    std::atomic<bool> done{false};
+    size_t boxes = 0;
+    std::string text;
+    std::thread user([&] {
+        for (int i = 0; i < 400 && dialogWindows("Caloria").empty(); ++i) Sleep(25);
+        Sleep(500);  // time for a second box to show, were there one
+        const std::vector<HWND> shown = dialogWindows("Caloria");
+        boxes = shown.size();
+        if (!shown.empty()) {
+            for (HWND child = GetWindow(shown[0], GW_CHILD); child != nullptr;
+                 child = GetWindow(child, GW_HWNDNEXT)) {
+                text += windowText(child) + "|";
+            }
+            PostMessageA(shown[0], WM_COMMAND, IDOK, 0);
+        }
+        done = true;
+    });
+    ::testing::internal::CaptureStdout();
+    host.outputsSwitchedOff("screenFlag is FALSE\nSnapshots switched off: no room\n", "Snapshots switched off: no room\n");
+    host.outputsSwitchedOff("smallFlag is FALSE\nFrame logs switched off: no room\n", "Frame logs switched off: no room\n");
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    pumpUntil(done);
+    user.join();
+    EXPECT_EQ(printed, "screenFlag is FALSE\nSnapshots switched off: no room\n"
+                       "smallFlag is FALSE\nFrame logs switched off: no room\n");
+    EXPECT_EQ(boxes, 1u);
+    EXPECT_NE(text.find("Snapshots switched off: no room"), std::string::npos) << text;
+    // Nothing more waits to be shown.
+    std::atomic<bool> settled{false};
+    std::thread waiter([&] {
+        Sleep(300);
+        settled = true;
+    });
+    pumpUntil(settled);
+    waiter.join();
+    EXPECT_TRUE(dialogWindows("Caloria").empty());
+}
+
 TEST_F(Win32MainWindowTest, PaintReplacesTheWindowSurfaceByTheBackBuffer) {
     host.drawOnBackBufferAlone().drawDisc(100, 100, 140, 140, 0x0000FF00u);
     host.drawOnWindowAlone().fillBlack(0, 0, 1210, 700);
@@ -443,6 +558,33 @@ TEST_F(Win32DialogTest, FixedSizeListShowsTheRowsAndAChoiceAppliesItsRow) {
     EXPECT_EQ(radius, "4.1");
     EXPECT_EQ(state->ballCount, 8000);
     EXPECT_EQ(state->ballRadius, 4.1);
+}
+
+// The preset list's field is narrower than its texts: it shows their start,
+// where the count is, when the dialog opens and after a choice.
+TEST_F(Win32DialogTest, FixedSizeListShowsTheStartOfItsText) {
+    FixedSizeDialog logic(*state);
+    int atOpen = -1, afterChoice = -1;
+    bool wider = false;
+    run(logic, [&](HWND dialog) {
+        const HWND list = GetDlgItem(dialog, idPresetList);
+        atOpen = firstVisibleCharacter(list);
+        SendMessageA(list, CB_SETCURSEL, 14, 0);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(idPresetList, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(idPresetList, CBN_CLOSEUP), reinterpret_cast<LPARAM>(list));
+        COMBOBOXINFO info{};
+        info.cbSize = sizeof info;
+        GetComboBoxInfo(list, &info);
+        RECT field;
+        GetClientRect(info.hwndItem, &field);
+        wider = textWidthInControl(info.hwndItem) > field.right;
+        Sleep(300);
+        afterChoice = firstVisibleCharacter(list);
+        click(dialog, idOk);
+    });
+    EXPECT_TRUE(wider) << "the text fits its field: nothing to show";
+    EXPECT_EQ(atOpen, 0);
+    EXPECT_EQ(afterChoice, 0);
 }
 
 TEST_F(Win32DialogTest, RandomSizeReadsTheTypedCount) {
@@ -503,6 +645,88 @@ TEST(Win32Chooser, CancelLeavesTheOutputFolderEmpty) {
     user.join();
     EXPECT_EQ(state->logFolder.get(), "");
     EXPECT_EQ(services.lastChosenPath(), "");
+}
+
+// The chooser's file name field: a combo box in newer templates, an edit
+// field in older ones.
+HWND chooserNameField(HWND chooser) {
+    if (const HWND combo = GetDlgItem(chooser, 0x47c)) return combo;  // cmb13
+    return GetDlgItem(chooser, 0x480);                                // edt1
+}
+
+// Types a name in the running chooser and presses its OK button.
+void typeInChooser(HWND chooser, const std::string& name) {
+    SetWindowTextA(chooserNameField(chooser), name.c_str());
+    PostMessageA(chooser, WM_COMMAND, IDOK, 0);
+}
+
+bool waitForCurrentDirectory(const std::string& folder) {
+    std::string wanted = folder;
+    if (!wanted.empty() && wanted.back() == '\\') wanted.pop_back();
+    for (int i = 0; i < 200; ++i) {
+        if (lstrcmpiA(currentDirectory().c_str(), wanted.c_str()) == 0) return true;
+        Sleep(25);
+    }
+    return false;
+}
+
+// The chooser makes the folder the user browses to the current one (its
+// flags are kept as they are): the state file and the output folder named
+// at start-up stay where they were, after a cancel and after a choice.
+TEST(Win32Chooser, BrowsingMovesNeitherTheStateFileNorTheOutputFolder) {
+    const std::string before = currentDirectory();
+    const std::string start = freshFolder("caloria-start");
+    const std::string browsed = start + "browsed\\";
+    CreateDirectoryA(browsed.c_str(), nullptr);
+    ASSERT_TRUE(SetCurrentDirectoryA(start.c_str()));
+    auto state = std::make_unique<SimulationState>();
+    anchorToStartFolder(*state);
+    ShellServices services(*state, nullptr);
+
+    // Browse into a folder, then cancel.
+    bool movedOnCancel = false;
+    std::thread canceller([&] {
+        const HWND chooser = waitForWindow("Save As");
+        if (chooser == nullptr) return;
+        typeInChooser(chooser, browsed);
+        movedOnCancel = waitForCurrentDirectory(browsed);
+        PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
+    });
+    services.chooseLogFolder();
+    canceller.join();
+    EXPECT_TRUE(movedOnCancel) << "the chooser did not browse: " << currentDirectory();
+    EXPECT_EQ(state->logFolder.get(), "");
+    EXPECT_EQ(state->logFolder.resolved(), start);
+    EXPECT_EQ(state->stateFileName, start + "State.dat");
+    ASSERT_TRUE(saveState(*state));
+    EXPECT_NE(GetFileAttributesA((start + "State.dat").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA((browsed + "State.dat").c_str()), INVALID_FILE_ATTRIBUTES);
+    char name[512];
+    ASSERT_TRUE(state->logFolder.compose(name, sizeof name, "Screen#", 0, ".dat"));
+    EXPECT_EQ(std::string(name), start + "Screen#0.dat");
+
+    // Browse into it again and choose a name there: that folder holds the
+    // outputs, and the state file stays in the start folder.
+    std::thread chooser([&] {
+        const HWND window = waitForWindow("Save As");
+        if (window == nullptr) return;
+        typeInChooser(window, browsed);
+        if (!waitForCurrentDirectory(browsed)) return;
+        Sleep(200);
+        typeInChooser(window, "run.bmp");
+    });
+    services.chooseLogFolder();
+    chooser.join();
+    EXPECT_EQ(services.lastChosenPath(), browsed + "run.bmp");
+    EXPECT_EQ(state->logFolder.get(), browsed);
+    EXPECT_EQ(state->stateFileName, start + "State.dat");
+    const LoadResult loaded = loadState(*state);
+    EXPECT_TRUE(loaded.ok) << loaded.message;
+
+    SetCurrentDirectoryA(before.c_str());
+    DeleteFileA((start + "State.dat").c_str());
+    RemoveDirectoryA(browsed.c_str());
+    RemoveDirectoryA(start.c_str());
 }
 
 // ------------------------------------------------------------ presenting

@@ -278,6 +278,7 @@ int runBatch(const BatchOptions& given) {
     };
     if (!options.saveFile.empty() && options.steps == 0) checkSave(saveState(*state));
     long long unwrittenFiles = 0;
+    long long skippedOutputs = 0;  // for want of disk space
     const bool draw = !options.noDraw;
     const std::unique_ptr<ContactSearch> search = makeContactSearch(options.plainSearch);
     const auto start = std::chrono::steady_clock::now();
@@ -286,6 +287,7 @@ int runBatch(const BatchOptions& given) {
         if (step == options.steps && !options.saveFile.empty()) state->saveRequested = 1;
         const StepResult result = runStep(*state, host, *search, draw);
         unwrittenFiles += result.unwrittenFiles;
+        skippedOutputs += result.skippedOutputs;
         if (result.saveServed) checkSave(result.save);
     }
     host.finishDrawing();  // the last step's discs count toward the time
@@ -298,6 +300,11 @@ int runBatch(const BatchOptions& given) {
         // Each kind was reported when it began to fail; this is the tally.
         std::fprintf(stderr, "caloria-batch: %lld output file%s could not be written\n", unwrittenFiles,
                      unwrittenFiles == 1 ? "" : "s");
+        exitCode = 1;
+    }
+    if (skippedOutputs > 0) {
+        std::fprintf(stderr, "caloria-batch: %lld output file%s skipped for want of disk space\n", skippedOutputs,
+                     skippedOutputs == 1 ? "" : "s");
         exitCode = 1;
     }
     return exitCode;

@@ -1,9 +1,11 @@
 #include "ui/qt/desktop_host.h"
 
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
 
 #include "app/dialogs.h"
+#include "app/main_window_logic.h"
 #include "ui/qt/main_window.h"
 
 namespace caloria {
@@ -22,6 +24,23 @@ void DesktopHost::runStartupDialog(StartupDialog dialog) {
     }
     QMetaObject::invokeMethod(
         window, [window, templateId] { window->runDialog(templateId); }, Qt::BlockingQueuedConnection);
+}
+
+void DesktopHost::outputsSwitchedOff(const std::string& consoleLines, const std::string& reasons) {
+    SurfaceHost::outputsSwitchedOff(consoleLines, reasons);
+    MainWindow* window = window_;
+    if (window == nullptr) return;
+    // Queued: the worker goes on with its steps while the box is open.
+    const QString text = QString::fromStdString(diskSpaceMessage(reasons));
+    QMetaObject::invokeMethod(
+        window,
+        [this, window, text] {
+            if (diskMessageOpen_) return;
+            diskMessageOpen_ = true;
+            QMessageBox::warning(window, QString::fromUtf8(diskSpaceMessageTitle), text);
+            diskMessageOpen_ = false;
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace caloria

@@ -21,8 +21,13 @@ public:
     // the worker, or the two would wait for each other.
     void runStartupDialog(StartupDialog dialog) override;
 
+    // The console lines, and one message box on the window thread; while it
+    // is open, further reasons go to the console alone.
+    void outputsSwitchedOff(const std::string& consoleLines, const std::string& reasons) override;
+
 private:
     MainWindow* window_ = nullptr;  // written before the worker starts, then only read
+    bool diskMessageOpen_ = false;  // window thread only
 };
 
 }  // namespace caloria

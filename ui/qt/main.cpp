@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "io/start_folder.h"
 #include "loop/loop.h"
 #include "sim/state.h"
 #include "app/console.h"
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
     // Never freed: the worker uses them until the process ends, and the
     // process ends without running destructors.
     auto* state = new caloria::SimulationState;
+    // The state file and the output folder stay in the folder the program
+    // was started in, whatever folder a file chooser makes current later.
+    caloria::anchorToStartFolder(*state);
     auto* host = new caloria::DesktopHost(*state);
     auto* window = new caloria::MainWindow(*state, *host, caloria::standardConsole(),
                                            [state] { caloria::endProcess(*state, 0); });

@@ -25,6 +25,10 @@ public:
     // window, on the window thread, is disabled until it closes.
     void runStartupDialog(StartupDialog dialog) override;
 
+    // The console lines, and one message box shown by the main window on its
+    // own thread (diskSpaceMessage), so the steps go on meanwhile.
+    void outputsSwitchedOff(const std::string& consoleLines, const std::string& reasons) override;
+
 private:
     SimulationState& state_;
     Console& console_;

@@ -1,8 +1,93 @@
 #include "ui/win32/dialog_runner.h"
 
+#include <string>
 #include <vector>
 
 namespace caloria::win32 {
+
+namespace {
+
+constexpr const char* fittedFontsProperty = "caloria.fittedFonts";
+// Posted to a dialog with a combo box's id: show its text from the start.
+constexpr UINT showComboStartMessage = WM_APP + 2;
+
+bool isClass(HWND window, const char* name) {
+    char found[32] = {};
+    GetClassNameA(window, found, sizeof found);
+    return lstrcmpiA(found, name) == 0;
+}
+
+// The width the text takes on one line in font.
+int textWidth(HWND control, HFONT font, const std::string& text) {
+    const HDC dc = GetDC(control);
+    const HGDIOBJ previous = SelectObject(dc, font);
+    RECT box{0, 0, 0, 0};
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, previous);
+    ReleaseDC(control, dc);
+    return box.right - box.left;
+}
+
+// A static label whose text is wider than its control, in the dialog's bold
+// font, would wrap and show its first word alone ("# Balls" shows "#"). The
+// control keeps its place and size; its text gets the same face in normal
+// weight, and smaller until it fits on one line. The fonts made live as long
+// as the dialog.
+void fitLabel(HWND control, std::vector<HFONT>& made) {
+    const int length = GetWindowTextLengthA(control);
+    if (length <= 0) return;
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    text.resize(static_cast<size_t>(GetWindowTextA(control, text.data(), length + 1)));
+    RECT client;
+    GetClientRect(control, &client);
+    const int room = client.right - client.left;
+    HFONT font = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));
+    if (font == nullptr || textWidth(control, font, text) <= room) return;
+
+    LOGFONTA shape{};
+    if (GetObjectA(font, sizeof shape, &shape) == 0) return;
+    shape.lfWeight = FW_NORMAL;
+    int height = shape.lfHeight < 0 ? -shape.lfHeight : shape.lfHeight;
+    for (; height >= 6; --height) {
+        shape.lfHeight = -height;
+        const HFONT smaller = CreateFontIndirectA(&shape);
+        if (smaller == nullptr) return;
+        if (textWidth(control, smaller, text) <= room || height == 6) {
+            made.push_back(smaller);
+            SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(smaller), FALSE);
+            return;
+        }
+        DeleteObject(smaller);
+    }
+}
+
+void fitLabels(HWND dialog) {
+    auto* made = new std::vector<HFONT>;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (isClass(child, "Static")) fitLabel(child, *made);
+    }
+    SetPropA(dialog, fittedFontsProperty, made);
+}
+
+void freeFittedFonts(HWND dialog) {
+    auto* made = static_cast<std::vector<HFONT>*>(RemovePropA(dialog, fittedFontsProperty));
+    if (made == nullptr) return;
+    for (const HFONT font : *made) DeleteObject(font);
+    delete made;
+}
+
+// A drop-down whose text is wider than its field shows the text's end after
+// a choice (the caret ends up behind the text); the start, where the count
+// is, is what matters.
+void showComboStart(HWND combo) {
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetComboBoxInfo(combo, &info) || info.hwndItem == nullptr) return;
+    SendMessageA(info.hwndItem, EM_SETSEL, 0, 0);
+    SendMessageA(info.hwndItem, EM_SCROLLCARET, 0, 0);
+}
+
+}  // namespace
 
 void Win32DialogView::setItemText(int id, const std::string& text) { SetDlgItemTextA(dialog_, id, text.c_str()); }
 
@@ -28,6 +113,7 @@ void Win32DialogView::addListEntry(int id, const std::string& text) {
 
 void Win32DialogView::setListSelection(int id, int index) {
     SendDlgItemMessageA(dialog_, id, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    if (const HWND combo = GetDlgItem(dialog_, id)) showComboStart(combo);
 }
 
 int Win32DialogView::listSelection(int id) const {
@@ -39,13 +125,29 @@ void Win32DialogView::endDialog(int result) { EndDialog(dialog_, result); }
 
 INT_PTR CALLBACK dialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
+        fitLabels(dialog);
         auto* logic = reinterpret_cast<DialogLogic*>(lParam);
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         if (logic == nullptr) return TRUE;
         Win32DialogView view(dialog);
         return logic->initialise(view) ? TRUE : FALSE;
     }
+    if (message == WM_NCDESTROY) {
+        freeFittedFonts(dialog);
+        return FALSE;
+    }
+    if (message == showComboStartMessage) {
+        const HWND combo = GetDlgItem(dialog, static_cast<int>(wParam));
+        if (combo != nullptr) showComboStart(combo);
+        return TRUE;
+    }
     if (message != WM_COMMAND) return FALSE;
+    const int notification = HIWORD(wParam);
+    if ((notification == CBN_SELCHANGE || notification == CBN_CLOSEUP || notification == CBN_SELENDOK) &&
+        lParam != 0 && isClass(reinterpret_cast<HWND>(lParam), "ComboBox")) {
+        // After the combo box has put the chosen text in its field.
+        PostMessageA(dialog, showComboStartMessage, LOWORD(wParam), 0);
+    }
     auto* logic = reinterpret_cast<DialogLogic*>(GetWindowLongPtrA(dialog, DWLP_USER));
     if (logic == nullptr) return FALSE;
     Win32DialogView view(dialog);

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "io/start_folder.h"
 #include "loop/loop.h"
 #include "sim/state.h"
 #include "app/console.h"
@@ -57,6 +58,9 @@ int main() {
     // Never freed: the worker uses them until the process ends, and the
     // process ends without running destructors.
     auto* state = new caloria::SimulationState;
+    // The state file and the output folder stay in the folder the program
+    // was started in, whatever folder a file chooser makes current later.
+    caloria::anchorToStartFolder(*state);
     auto* services = new caloria::win32::ShellServices(*state, nullptr);
     auto* host = new caloria::win32::DesktopHost(*state, console, *services);
     auto* window =

@@ -1,6 +1,7 @@
 #include "ui/win32/main_window.h"
 
 #include <memory>
+#include <string>
 
 #include "sim/state.h"
 #include "app/dialogs.h"
@@ -114,6 +115,15 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             break;
+        case diskSpaceMessageId: {
+            const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
+            if (text && !diskMessageOpen_) {
+                diskMessageOpen_ = true;
+                MessageBoxA(window_, text->c_str(), diskSpaceMessageTitle, MB_OK | MB_ICONWARNING);
+                diskMessageOpen_ = false;
+            }
+            return 0;
+        }
         case WM_LBUTTONUP:
             handleLeftButtonRelease(state_);
             return 0;

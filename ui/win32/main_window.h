@@ -24,6 +24,10 @@ constexpr UINT_PTR displayTimerId = 1;
 // The screen shows the window surface about 60 times a second; the worker
 // draws at its own pace and never waits for it.
 constexpr UINT displayIntervalMs = 16;
+// Posted to the main window with a heap std::string of the text (which the
+// window frees): periodic outputs were switched off for want of disk space.
+// One message box shows it; while it is open, further ones are dropped.
+constexpr UINT diskSpaceMessageId = WM_APP + 1;
 
 // Puts the window surface on dc at (0, 0) through copy: what changed since the
 // last present, or the whole surface when whole is set (a paint, after which
@@ -72,6 +76,7 @@ private:
     std::function<void()> quit_;
     HWND window_ = nullptr;
     HANDLE workerThread_ = nullptr;
+    bool diskMessageOpen_ = false;
 };
 
 }  // namespace caloria::win32

@@ -1,0 +1,42 @@
+#include "io/start_folder.h"
+
+#include <vector>
+
+#include "sim/state.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <unistd.h>
+#endif
+
+namespace caloria {
+
+std::string currentFolder() {
+    std::string folder;
+#ifdef _WIN32
+    // The ANSI name, as the files are opened with it.
+    const DWORD needed = GetCurrentDirectoryA(0, nullptr);
+    if (needed == 0) return {};
+    std::vector<char> buffer(needed + 1, '\0');
+    const DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length == 0 || length >= buffer.size()) return {};
+    folder.assign(buffer.data(), length);
+    if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
+#else
+    std::vector<char> buffer(256);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE || buffer.size() > (1u << 20)) return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    folder = buffer.data();
+    if (folder.empty()) return {};
+    if (folder.back() != '/') folder += '/';
+#endif
+    return folder;
+}
+
+void anchorToStartFolder(SimulationState& state) { anchorToFolder(state, currentFolder()); }
+
+}  // namespace caloria
