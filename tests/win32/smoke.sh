@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows program as a user meets it, under Wine on the current X display:
-# Enter through "Logging", "Population choice", "Fixed size population" and
+# "Create/Open" browses into a folder and is cancelled (S must still save in
+# the start folder), Enter through "Logging", "Population choice", "Fixed size population" and
 # "Parameters", balls on the window, Alt+H opens "Settings help", S saves
 # State.dat (CR LF line ends), Q quits with exit code 0; a second run ends
 # with Alt+X. Keys go to whatever window has the focus, as a user's do (a key
@@ -77,8 +78,30 @@ start_program() {
   done
 }
 
+# Enter on each start-up dialog in turn, after browsing into the folder
+# "browsed" in the chooser of "Logging" and cancelling it there: the chooser
+# makes the browsed folder the current one.
+start_program_after_browsing() {
+  mkdir -p browsed
+  "$wine" "$exe" >console.txt 2>stderr.txt &
+  program=$!
+  wait_for "Caloria" >/dev/null
+  press "Logging" Tab
+  xdotool key space
+  press "Save As" ctrl+a
+  xdotool type --delay 50 "browsed"
+  xdotool key Return
+  sleep 1
+  press "Save As" Escape
+  wait_gone "Save As"
+  for caption in "Logging" "Population choice" "Fixed size population" "Parameters"; do
+    press "$caption" Return
+    wait_gone "$caption"
+  done
+}
+
 # ---- first run: balls, help, save, quit
-start_program
+start_program_after_browsing
 sleep 3
 main=$(find_window "Caloria")
 [ -n "$main" ] || fail "no main window"
@@ -96,7 +119,8 @@ wait_gone "Settings help"
 
 press "Caloria" s
 for _ in $(seq 1 100); do [ -s State.dat ] && break; sleep 0.1; done
-[ -s State.dat ] || fail "S wrote no State.dat"
+[ -s State.dat ] || fail "S wrote no State.dat in the start folder"
+[ ! -e browsed/State.dat ] || fail "S wrote State.dat into the folder browsed in the chooser"
 sleep 0.5
 lines=$(wc -l <State.dat)
 crlf=$(grep -c $'\r$' State.dat || true)
@@ -107,7 +131,7 @@ grep -q "Current local date and time" console.txt || fail "no start time on the 
 press "Caloria" q
 wait_exit
 [ "$exit_code" -eq 0 ] || fail "Q ended the program with exit code $exit_code"
-echo "smoke: run 1 (dialogs, balls, Alt+H, S, Q) passed"
+echo "smoke: run 1 (chooser browsed and cancelled, dialogs, balls, Alt+H, S, Q) passed"
 
 # ---- second run: Alt+X
 start_program
