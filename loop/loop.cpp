@@ -156,11 +156,11 @@ bool roomFor(SimulationHost& host, char* path, uint64_t bytes, const OutputKind&
 
 // One numbered output file of kind: composes its name in the output folder
 // with the next file number, and writes it with write(path) under the file
-// lock when the disk has room for bytes more. Without that room nothing is
-// written, no number is taken and the kind is switched off, with what the
-// console is to say added to consoleLines, and why to reasons. Otherwise the number is taken
-// (also when no name can be made of it). Returns whether a number was taken,
-// and the number in n.
+// lock when the disk has room for its bytes. Without that room nothing is
+// written, no number is taken and the kind is switched off; the console's
+// lines are added to consoleLines and the reason to reasons. Otherwise the
+// number is taken, also when no name can be made of it. Returns whether a
+// number was taken, and the number in n.
 template <typename Write>
 bool writeNumberedOutput(SimulationState& state, SimulationHost& host, const OutputKind& kind, uint64_t bytes,
                          StepResult& result, std::string& consoleLines, std::string& reasons, int32_t& n,

@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "sim/state.h"
 #include "shell_test_support.h"
@@ -104,6 +106,40 @@ private slots:
         host_.reset();
         console_.reset();
         state_.reset();
+    }
+
+    // Outputs switched off for want of disk space, told by the worker: the
+    // console lines, and one message box however often it is told while the
+    // box is open; the worker does not wait for it.
+    void diskSpaceShowsOneMessageBox() {
+        std::atomic<bool> told{false};
+        std::thread worker([&] {
+            host_->outputsSwitchedOff("screenFlag is FALSE\nSnapshots switched off: no room\n",
+                                      "Snapshots switched off: no room\n");
+            host_->outputsSwitchedOff("smallFlag is FALSE\nFrame logs switched off: no room\n",
+                                      "Frame logs switched off: no room\n");
+            told = true;
+        });
+        worker.join();
+        QVERIFY(told.load());
+        int boxes = 0;
+        QString text;
+        ModalDriver driver;
+        driver.expect(QStringLiteral("Caloria"), [&](QWidget& dialog) {
+            QTest::qWait(300);  // time for a second box to show, were there one
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (qobject_cast<QMessageBox*>(widget) != nullptr && widget->isVisible()) ++boxes;
+            }
+            text = static_cast<QMessageBox&>(dialog).text();
+            static_cast<QMessageBox&>(dialog).accept();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(driver.done(), 10000);
+        QCOMPARE(boxes, 1);
+        QVERIFY2(text.contains(QStringLiteral("Snapshots switched off: no room")), qPrintable(text));
+        QTest::qWait(300);
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            QVERIFY(qobject_cast<QMessageBox*>(widget) == nullptr || !widget->isVisible());
+        }
     }
 
     void windowIsTheSurfaceUnderTheMenu() {

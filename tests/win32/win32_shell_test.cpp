@@ -717,8 +717,9 @@ TEST(Win32Chooser, BrowsingMovesNeitherTheStateFileNorTheOutputFolder) {
     });
     services.chooseLogFolder();
     chooser.join();
-    EXPECT_EQ(services.lastChosenPath(), browsed + "run.bmp");
-    EXPECT_EQ(state->logFolder.get(), browsed);
+    // The chooser spells the folder its own way; the case may differ.
+    EXPECT_STRCASEEQ(services.lastChosenPath().c_str(), (browsed + "run.bmp").c_str());
+    EXPECT_STRCASEEQ(state->logFolder.get().c_str(), browsed.c_str());
     EXPECT_EQ(state->stateFileName, start + "State.dat");
     const LoadResult loaded = loadState(*state);
     EXPECT_TRUE(loaded.ok) << loaded.message;
