@@ -94,6 +94,8 @@ start_program_after_browsing() {
   sleep 1
   press "Save As" Escape
   wait_gone "Save As"
+  # The focus is back on "Create/Open"; OK is the control before it.
+  press "Logging" shift+Tab
   for caption in "Logging" "Population choice" "Fixed size population" "Parameters"; do
     press "$caption" Return
     wait_gone "$caption"

@@ -107,6 +107,16 @@ int textWidthInControl(HWND control) {
     return box.right - box.left;
 }
 
+int lineHeightInControl(HWND control) {
+    const HDC dc = GetDC(control);
+    const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, previous);
+    ReleaseDC(control, dc);
+    return metrics.tmHeight;
+}
+
 // The first character the single-line edit field of a drop-down shows.
 int firstVisibleCharacter(HWND combo) {
     COMBOBOXINFO info{};
@@ -203,10 +213,41 @@ TEST(Win32Resources, EveryLabelShowsItsWholeText) {
             SCOPED_TRACE(windowText(control));
             RECT client;
             GetClientRect(control, &client);
+            // Labels with room for two lines or more wrap by design.
+            if (client.bottom >= 2 * lineHeightInControl(control)) continue;
             EXPECT_LE(textWidthInControl(control), client.right);
         }
         DestroyWindow(dialog);
     }
+}
+
+// Where the dialog font is wider than the template counted on (as the bold
+// MS Sans Serif of Windows is for "# Balls"), the label gets a font in which
+// its text fits, in its own place and size.
+TEST(Win32Resources, ALabelTooNarrowForItsTextGetsAFontThatFits) {
+    const HWND dialog =
+        CreateDialogParamA(module(), MAKEINTRESOURCEA(fixedSizeTemplateId), nullptr, dialogProcedure, 0);
+    ASSERT_NE(dialog, nullptr);
+    HWND label = nullptr;
+    for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr; control = GetWindow(control, GW_HWNDNEXT)) {
+        if (windowText(control) == "# Balls") label = control;
+    }
+    ASSERT_NE(label, nullptr);
+    const HFONT wide = CreateFontA(-15, 0, 0, 0, FW_HEAVY, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
+    SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(wide), FALSE);
+    RECT client, before, after;
+    GetClientRect(label, &client);
+    GetWindowRect(label, &before);
+    ASSERT_GT(textWidthInControl(label), client.right) << "the text fits: nothing to mend";
+
+    fitLabels(dialog);
+    GetWindowRect(label, &after);
+    EXPECT_LE(textWidthInControl(label), client.right);
+    EXPECT_NE(reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)), wide);
+    EXPECT_TRUE(EqualRect(&before, &after));
+    EXPECT_EQ(windowText(label), "# Balls");
+    DestroyWindow(dialog);
+    DeleteObject(wide);
 }
 
 TEST(Win32Resources, MenuHoldsTheTableItems) {
@@ -564,25 +605,34 @@ TEST_F(Win32DialogTest, FixedSizeListShowsTheRowsAndAChoiceAppliesItsRow) {
 // where the count is, when the dialog opens and after a choice.
 TEST_F(Win32DialogTest, FixedSizeListShowsTheStartOfItsText) {
     FixedSizeDialog logic(*state);
-    int atOpen = -1, afterChoice = -1;
-    bool wider = false;
+    int atOpen = -1, scrolled = -1, afterChoice = -1;
+    std::string shown;
     run(logic, [&](HWND dialog) {
         const HWND list = GetDlgItem(dialog, idPresetList);
         atOpen = firstVisibleCharacter(list);
+        // A larger font than the dialog's, so that no text fits the field
+        // whatever the platform's own font.
+        const HFONT large = CreateFontA(-28, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
+        SendMessageA(list, WM_SETFONT, reinterpret_cast<WPARAM>(large), TRUE);
         SendMessageA(list, CB_SETCURSEL, 14, 0);
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(idPresetList, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(idPresetList, CBN_CLOSEUP), reinterpret_cast<LPARAM>(list));
+        // Where a platform's combo box may leave the caret after a choice:
+        // behind the text, with the field scrolled to its end.
         COMBOBOXINFO info{};
         info.cbSize = sizeof info;
         GetComboBoxInfo(list, &info);
-        RECT field;
-        GetClientRect(info.hwndItem, &field);
-        wider = textWidthInControl(info.hwndItem) > field.right;
+        SendMessageA(info.hwndItem, EM_SETSEL, 40, 40);
+        SendMessageA(info.hwndItem, EM_SCROLLCARET, 0, 0);
+        scrolled = firstVisibleCharacter(list);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(idPresetList, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(idPresetList, CBN_CLOSEUP), reinterpret_cast<LPARAM>(list));
+        shown = windowText(list);
         Sleep(300);
         afterChoice = firstVisibleCharacter(list);
         click(dialog, idOk);
+        DeleteObject(large);
     });
-    EXPECT_TRUE(wider) << "the text fits its field: nothing to show";
+    EXPECT_EQ(shown, "Balls = 8000 radius = 4.2");
+    EXPECT_GT(scrolled, 0) << "the field was not scrolled: nothing to show";
     EXPECT_EQ(atOpen, 0);
     EXPECT_EQ(afterChoice, 0);
 }

@@ -17,6 +17,17 @@ bool isClass(HWND window, const char* name) {
     return lstrcmpiA(found, name) == 0;
 }
 
+// The height of a line of text in font.
+int lineHeight(HWND control, HFONT font) {
+    const HDC dc = GetDC(control);
+    const HGDIOBJ previous = SelectObject(dc, font);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, previous);
+    ReleaseDC(control, dc);
+    return metrics.tmHeight;
+}
+
 // The width the text takes on one line in font.
 int textWidth(HWND control, HFONT font, const std::string& text) {
     const HDC dc = GetDC(control);
@@ -28,8 +39,9 @@ int textWidth(HWND control, HFONT font, const std::string& text) {
     return box.right - box.left;
 }
 
-// A static label whose text is wider than its control, in the dialog's bold
-// font, would wrap and show its first word alone ("# Balls" shows "#"). The
+// A one-line static label whose text is wider than its control, in the
+// dialog's bold font, would wrap and show its first word alone ("# Balls"
+// shows "#"). The
 // control keeps its place and size; its text gets the same face in normal
 // weight, and smaller until it fits on one line. The fonts made live as long
 // as the dialog.
@@ -43,6 +55,8 @@ void fitLabel(HWND control, std::vector<HFONT>& made) {
     const int room = client.right - client.left;
     HFONT font = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));
     if (font == nullptr || textWidth(control, font, text) <= room) return;
+    // A label with room for two lines or more is meant to wrap.
+    if (client.bottom - client.top >= 2 * lineHeight(control, font)) return;
 
     LOGFONTA shape{};
     if (GetObjectA(font, sizeof shape, &shape) == 0) return;
@@ -61,13 +75,20 @@ void fitLabel(HWND control, std::vector<HFONT>& made) {
     }
 }
 
+}  // namespace
+
 void fitLabels(HWND dialog) {
-    auto* made = new std::vector<HFONT>;
+    auto* made = static_cast<std::vector<HFONT>*>(GetPropA(dialog, fittedFontsProperty));
+    if (made == nullptr) {
+        made = new std::vector<HFONT>;
+        SetPropA(dialog, fittedFontsProperty, made);
+    }
     for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
         if (isClass(child, "Static")) fitLabel(child, *made);
     }
-    SetPropA(dialog, fittedFontsProperty, made);
 }
+
+namespace {
 
 void freeFittedFonts(HWND dialog) {
     auto* made = static_cast<std::vector<HFONT>*>(RemovePropA(dialog, fittedFontsProperty));

@@ -29,6 +29,12 @@ private:
     HWND dialog_;
 };
 
+// Gives each one-line label of dialog whose text is wider than the label a
+// font in which it fits (normal weight, smaller as needed), without moving
+// or resizing it; the fonts go with the dialog. The dialog procedure does
+// this as a dialog opens.
+void fitLabels(HWND dialog);
+
 // The dialog procedure of every dialog of the program: the initialisation
 // and command messages go to the logic given as the dialog's creation
 // parameter; every other message is left to the dialog manager.
