@@ -14,6 +14,7 @@
 #include "app/dialogs.h"
 #include "app/memory_view.h"
 #include "render/surface_host.h"
+#include "tools/batch/progress.h"
 
 namespace caloria {
 
@@ -131,6 +132,7 @@ int runBatch(const BatchOptions& given) {
     long long unwrittenFiles = 0;
     const bool draw = !options.noDraw;
     const std::unique_ptr<ContactSearch> search = makeContactSearch(options.plainSearch);
+    ProgressLine progress(wantProgress(options.quiet, standardErrorIsTerminal()) ? stderr : nullptr, options.steps);
     const auto start = std::chrono::steady_clock::now();
     for (long long step = 1; step <= options.steps; ++step) {
         // The save is served at the loop's own place in the last step.
@@ -138,9 +140,11 @@ int runBatch(const BatchOptions& given) {
         const StepResult result = runStep(*state, host, *search, draw);
         unwrittenFiles += result.unwrittenFiles;
         if (result.saveServed) checkSave(result.save);
+        progress.stepDone(step);
     }
     host.finishDrawing();  // the last step's discs count toward the time
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    progress.finish();
 
     std::printf("steps=%lld balls=%d seconds=%.3f steps_per_second=%.1f\n", options.steps, state->balls.count, seconds,
                 seconds > 0.0 ? static_cast<double>(options.steps) / seconds : 0.0);

@@ -139,7 +139,7 @@ std::optional<int> parseBatchOptions(int argc, char** argv, BatchOptions& o) {
     app.add_option("--save", o.saveFile, "save the whole run to FILE at the end of step K")
         ->type_name("FILE")
         ->group(run);
-    app.add_flag("--quiet", o.quiet, "print only the summary line (no dialog lines)")->group(run);
+    app.add_flag("--quiet", o.quiet, "print only the summary line (no dialog lines, no progress line)")->group(run);
 
     app.add_option("--output", o.outputFolder, "folder of the frame logs and snapshots (made if missing)")
         ->type_name("DIR")
