@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "caloria_version.h"
+
 namespace caloria {
 
 namespace {
@@ -35,7 +37,7 @@ std::vector<DialogTemplate> buildTemplates() {
     t.push_back(dialog(aboutTemplateId, "About", 147, 67,
                        {
                            {staticId, S, "Caloria", 34, 7, 86, 8, plain},
-                           {staticId, S, "Version 1.0.0", 34, 17, 86, 8, plain},
+                           {staticId, S, "Version " CALORIA_VERSION, 34, 17, 86, 8, plain},
                            {staticId, S, "(C) 2026 Caloria team", 34, 27, 86, 8, plain},
                            {idOk, B, "OK", 90, 46, 50, 14, okButton},
                        }));

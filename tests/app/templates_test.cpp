@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/templates.h"
+#include "caloria_version.h"
 
 namespace caloria {
 namespace {
@@ -112,6 +113,7 @@ TEST(DialogTemplates, StaticTextsKeepTheirExactWording) {
         {123, "Medium", 74, 49, 30, 8},
         {124, "Added Heat", 151, 22, 39, 8},
         {118, "Caloria", 34, 7, 86, 8},
+        {118, "Version " CALORIA_VERSION, 34, 17, 86, 8},
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.text);

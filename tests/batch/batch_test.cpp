@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "caloria_version.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 
@@ -130,7 +131,14 @@ TEST_F(Batch, Errors) {
         {{"--population", "fixed"}, 2, "--steps"},
         {{"--population", "fixed", "--steps", "-1"}, 2, "usage"},
         {{"--population", "fixed", "--steps", "1", "--preset", "17"}, 2, "usage"},
-        {{"--population", "fixed", "--steps", "1", "--frobnicate"}, 2, "unknown argument"},
+        {{"--population", "fixed", "--steps", "1", "--frobnicate"}, 2, "unknown argument --frobnicate"},
+        {{"--population", "fixed", "--steps", "1", "extra"}, 2, "unknown argument extra"},
+        {{"--population", "fixed", "--steps"}, 2, "usage"},
+        {{"--population", "fixed", "--steps", "1", "--seed", "4294967296"}, 2, "--seed takes"},
+        {{"--population", "mixed", "--steps", "1", "--preset", "3"}, 2, "--preset goes with --population fixed"},
+        {{"--population", "fixed", "--steps", "1", "--output", ""}, 2, "--output needs a folder"},
+        {{"--population", "fixed", "--steps", "1", "--quiet=maybe"}, 2, "usage"},
+        {{}, 2, "give either --load FILE or --population TYPE"},
         {{"--load", (dir / "missing.dat").string(), "--steps", "1"}, 1, "missing.dat"},
     };
     for (const Case& c : cases) {
@@ -140,6 +148,30 @@ TEST_F(Batch, Errors) {
         EXPECT_NE(run.err.find(c.message), std::string::npos) << shown << ": " << run.err;
         EXPECT_EQ(run.out.find("steps="), std::string::npos) << shown;
     }
+}
+
+// --help and --version answer on standard output and end with 0, whatever
+// else is on the line; the help names every option under its group.
+TEST_F(Batch, HelpAndVersion) {
+    for (const Arguments& arguments : {Arguments{"--help"}, Arguments{"--population", "cubes", "-h"}}) {
+        const BatchRun run = runBatch(arguments, dir);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        std::string::size_type at = 0;
+        // In the order they are shown: each group, then its options.
+        for (const char* expected : {"Population:", "--load FILE", "--population TYPE", "--preset N", "--count N",
+                                     "--radius R", "--seed S", "Run:", "--steps K", "--save FILE", "--quiet",
+                                     "Outputs:", "--output DIR", "--frame-logs", "--snapshots",
+                                     "Drawing/Comparison:", "--no-draw", "--plain-search", "--draw-inline",
+                                     "--draw-twice", "Exit status"}) {
+            const std::string::size_type found = run.out.find(expected, at);
+            ASSERT_NE(found, std::string::npos) << expected << " after " << at << " in\n" << run.out;
+            at = found;
+        }
+    }
+    const BatchRun version = runBatch({"--version"}, dir);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, std::string("caloria-batch ") + CALORIA_VERSION + "\n");
 }
 
 TEST_F(Batch, SaveWithZeroStepsWritesTheStartingState) {

@@ -14,7 +14,7 @@ namespace {
 // nothing else in between. MinGW GCC 12's std::atomic::wait, which can miss a
 // wake-up, hangs in this test in about two of five runs under Wine (ctest's
 // time-out then fails it).
-TEST(ThreadWait, PingPongNeverLosesAWakeUp) {
+void pingPong() {
     constexpr uint32_t rounds = 100000;
     std::atomic<uint32_t> turn{0};  // even: the main thread's move; odd: the other's
     std::thread other([&] {
@@ -37,7 +37,7 @@ TEST(ThreadWait, PingPongNeverLosesAWakeUp) {
 
 // Both directions at once, as the drawing queue uses them: one word each way,
 // with a thread that may already be past its wait when the wake comes.
-TEST(ThreadWait, TwoWordsBothWays) {
+void twoWordsBothWays() {
     constexpr uint32_t rounds = 100000;
     std::atomic<uint32_t> produced{0};
     std::atomic<uint32_t> consumed{0};
@@ -59,12 +59,52 @@ TEST(ThreadWait, TwoWordsBothWays) {
     EXPECT_EQ(consumed.load(), rounds);
 }
 
-TEST(ThreadWait, ReturnsAtOnceWhenTheWordDiffers) {
+void returnsAtOnce() {
     std::atomic<uint32_t> word{7};
     waitWhileEqual(word, 6);
     waitWhileEqual(word, 0xFFFFFFFFu);
     EXPECT_EQ(word.load(), 7u);
 }
+
+TEST(ThreadWait, PingPongNeverLosesAWakeUp) {
+    pingPong();
+}
+TEST(ThreadWait, TwoWordsBothWays) {
+    twoWordsBothWays();
+}
+TEST(ThreadWait, ReturnsAtOnceWhenTheWordDiffers) {
+    returnsAtOnce();
+}
+
+#ifdef _WIN32
+// Windows 8 and later (and Wine) wait on the address itself.
+TEST(ThreadWait, WindowsFindsWaitOnAddress) {
+    EXPECT_EQ(windowsWait(), WindowsWait::Address);
+}
+
+// The same cases on the condition variable that Vista and 7 wait on, forced
+// here since this system has WaitOnAddress.
+class ConditionVariableWait : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setWindowsWaitForTesting(WindowsWait::ConditionVariable);
+        ASSERT_EQ(windowsWait(), WindowsWait::ConditionVariable);
+    }
+    void TearDown() override {
+        setWindowsWaitForTesting(WindowsWait::Address);
+        EXPECT_EQ(windowsWait(), WindowsWait::Address);
+    }
+};
+TEST_F(ConditionVariableWait, PingPongNeverLosesAWakeUp) {
+    pingPong();
+}
+TEST_F(ConditionVariableWait, TwoWordsBothWays) {
+    twoWordsBothWays();
+}
+TEST_F(ConditionVariableWait, ReturnsAtOnceWhenTheWordDiffers) {
+    returnsAtOnce();
+}
+#endif
 
 }  // namespace
 }  // namespace caloria

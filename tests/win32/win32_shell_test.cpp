@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "caloria_version.h"
 #include "io/start_folder.h"
 #include "io/state_file.h"
 #include "sim/state.h"
@@ -320,6 +322,62 @@ TEST(Win32Resources, ProgramFileCarriesItsIconsAndManifest) {
     EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
 }
 
+// Windows shows these in a program file's properties.
+TEST(Win32Resources, ProgramFilesCarryTheirVersion) {
+    struct Case {
+        const char* file;
+        const char* description;
+    };
+    for (const Case& c : {Case{CALORIA_DESKTOP_PROGRAM, "Caloria"}, Case{CALORIA_BATCH, "Caloria batch runner"}}) {
+        SCOPED_TRACE(c.file);
+        DWORD ignored = 0;
+        const DWORD size = GetFileVersionInfoSizeA(c.file, &ignored);
+        ASSERT_GT(size, 0u);
+        std::string data(size, '\0');
+        ASSERT_TRUE(GetFileVersionInfoA(c.file, 0, size, data.data()));
+        auto text = [&](const char* name) {
+            const std::string key = std::string("\\StringFileInfo\\040904b0\\") + name;
+            char* value = nullptr;
+            UINT length = 0;
+            if (!VerQueryValueA(data.data(), key.c_str(), reinterpret_cast<void**>(&value), &length)) return std::string();
+            return std::string(value);
+        };
+        EXPECT_EQ(text("ProductName"), "Caloria");
+        EXPECT_EQ(text("ProductVersion"), CALORIA_VERSION);
+        EXPECT_EQ(text("FileVersion"), CALORIA_VERSION);
+        EXPECT_EQ(text("CompanyName"), "Caloria team");
+        EXPECT_EQ(text("FileDescription"), c.description);
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT length = 0;
+        ASSERT_TRUE(VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+        EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+        EXPECT_EQ(fixed->dwProductVersionMS, static_cast<DWORD>(MAKELONG(CALORIA_VERSION_MINOR, CALORIA_VERSION_MAJOR)));
+        EXPECT_EQ(fixed->dwProductVersionLS, static_cast<DWORD>(MAKELONG(0, CALORIA_VERSION_PATCH)));
+    }
+}
+
+// The manifest declares the program aware of the display's scale: per
+// monitor (v2) where the system knows it, else the system's scale.
+TEST(Win32Resources, ManifestDeclaresDpiAwareness) {
+    const HRSRC found = FindResourceA(module(), MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));  // RT_MANIFEST
+    ASSERT_NE(found, nullptr);
+    const auto* bytes = static_cast<const char*>(LockResource(LoadResource(module(), found)));
+    const std::string manifest(bytes, SizeofResource(module(), found));
+    EXPECT_NE(manifest.find(">PerMonitorV2, System</dpiAwareness>"), std::string::npos);
+    EXPECT_NE(manifest.find(">true</dpiAware>"), std::string::npos);
+    EXPECT_NE(manifest.find("version=\"" CALORIA_VERSION ".0\""), std::string::npos);
+    // This test program carries the same manifest: the system took it.
+    using GetContext = HANDLE(WINAPI*)();
+    using AwarenessOf = int(WINAPI*)(HANDLE);
+    const HMODULE user32 = GetModuleHandleA("user32.dll");
+    const auto context = reinterpret_cast<GetContext>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "GetThreadDpiAwarenessContext")));
+    const auto awareness = reinterpret_cast<AwarenessOf>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+    if (context == nullptr || awareness == nullptr) GTEST_SKIP() << "no DPI awareness contexts on this system";
+    EXPECT_NE(awareness(context()), 0);  // 0 is unaware
+}
+
 // ------------------------------------------------------------ main window
 
 class Win32MainWindowTest : public ::testing::Test {
@@ -364,6 +422,23 @@ TEST_F(Win32MainWindowTest, ShowsTheWholeSurfaceAndHasNoSizingBorder) {
     EXPECT_EQ(windowText(handle), "Caloria");
     EXPECT_NE(GetMenu(handle), nullptr);
     EXPECT_TRUE(GetClassLongA(handle, GCL_STYLE) & CS_OWNDC);
+}
+
+// At any scale of the display the room keeps its pixels: with
+// CALORIA_TEST_DPI set (scripts/test-windows sets the system's scale to 150 %
+// and runs this test again), the system must report that scale, so the check
+// of the client area is made at it.
+TEST_F(Win32MainWindowTest, ClientAreaKeepsItsPixelsAtTheSystemScale) {
+    const HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    if (const char* expected = std::getenv("CALORIA_TEST_DPI")) {
+        EXPECT_EQ(dpi, std::atoi(expected));
+    }
+    RECT client;
+    GetClientRect(handle, &client);
+    EXPECT_EQ(client.right, 1210) << "at " << dpi << " dpi";
+    EXPECT_EQ(client.bottom, 700) << "at " << dpi << " dpi";
 }
 
 TEST_F(Win32MainWindowTest, KeysActAsTheirLetters) {

@@ -9,11 +9,11 @@ build=${1:-build/windows}
 objdump=${CALORIA_OBJDUMP:-x86_64-w64-mingw32-objdump}
 
 # System DLLs, lower case. The C runtime is msvcrt (or the universal one's
-# api-ms-win-crt-* forwarders); WaitOnAddress lives in
-# api-ms-win-core-synch-l1-2-0. advapi32, shell32 and ole32 are core system
+# api-ms-win-crt-* forwarders). advapi32, shell32 and ole32 are core system
 # DLLs the Win32 shell may need (registry, shell folders, COM for the file
-# chooser).
-allowed='^(kernel32|user32|gdi32|comdlg32|comctl32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+|api-ms-win-core-synch-l1-2-0|advapi32|shell32|ole32)\.dll$'
+# chooser). Not api-ms-win-core-synch-l1-2-0: WaitOnAddress is looked up at
+# run time, so that the programs start on Windows before 8.
+allowed='^(kernel32|user32|gdi32|comdlg32|comctl32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+|advapi32|shell32|ole32)\.dll$'
 
 programs=("$build/caloria-batch.exe")
 if [ -f "$build/caloria.exe" ]; then

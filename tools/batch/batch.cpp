@@ -2,8 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -16,36 +14,11 @@
 #include "app/dialogs.h"
 #include "app/memory_view.h"
 #include "render/surface_host.h"
+#include "tools/batch/progress.h"
 
 namespace caloria {
 
-const char* batchUsage() {
-    return "usage: caloria-batch (--load FILE | --population fixed|mixed|random [--preset N] [--count N]\n"
-           "                      [--radius R] [--seed S])\n"
-           "                     --steps K [--save FILE] [--output DIR] [--frame-logs] [--snapshots]\n"
-           "                     [--no-draw] [--quiet] [--plain-search] [--draw-inline] [--draw-twice]\n";
-}
-
 namespace {
-
-bool parseLong(const char* text, long long low, long long high, long long& value) {
-    if (text == nullptr || *text == '\0') return false;
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(text, &end, 10);
-    if (errno != 0 || *end != '\0' || v < low || v > high) return false;
-    value = v;
-    return true;
-}
-
-bool parseDouble(const char* text, double& value) {
-    if (text == nullptr || *text == '\0') return false;
-    char* end = nullptr;
-    const double v = std::strtod(text, &end);
-    if (*end != '\0') return false;
-    value = v;
-    return true;
-}
 
 class QuietConsole : public Console {
 public:
@@ -118,127 +91,6 @@ private:
 
 }  // namespace
 
-bool parseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        auto needValue = [&]() {
-            if (value == nullptr) {
-                error = arg + " needs a value";
-                return false;
-            }
-            ++i;
-            return true;
-        };
-        long long n = 0;
-        double d = 0.0;
-        if (arg == "--load") {
-            if (!needValue()) return false;
-            o.loadFile = value;
-        } else if (arg == "--population") {
-            if (!needValue()) return false;
-            o.population = value;
-            if (o.population != "fixed" && o.population != "mixed" && o.population != "random") {
-                error = "--population takes fixed, mixed or random";
-                return false;
-            }
-        } else if (arg == "--preset") {
-            if (!needValue()) return false;
-            if (!parseLong(value, 0, 16, n)) {
-                error = "--preset takes a row number from 0 to 16";
-                return false;
-            }
-            o.preset = static_cast<int>(n);
-        } else if (arg == "--count") {
-            if (!needValue()) return false;
-            if (!parseLong(value, 0, ballCountCeiling, n)) {
-                error = "--count takes a whole number from 0 to " + std::to_string(ballCountCeiling);
-                return false;
-            }
-            o.count = static_cast<int32_t>(n);
-        } else if (arg == "--radius") {
-            if (!needValue()) return false;
-            if (!parseDouble(value, d)) {
-                error = "--radius takes a number";
-                return false;
-            }
-            o.radius = d;
-        } else if (arg == "--seed") {
-            if (!needValue()) return false;
-            if (!parseLong(value, 0, UINT32_MAX, n)) {
-                error = "--seed takes a whole number from 0 to 4294967295";
-                return false;
-            }
-            o.seed = static_cast<uint32_t>(n);
-        } else if (arg == "--steps") {
-            if (!needValue()) return false;
-            if (!parseLong(value, 0, (1LL << 62), n)) {
-                error = "--steps takes a whole number of 0 or more";
-                return false;
-            }
-            o.steps = n;
-        } else if (arg == "--save") {
-            if (!needValue()) return false;
-            o.saveFile = value;
-        } else if (arg == "--output") {
-            if (!needValue()) return false;
-            o.outputFolder = value;
-            if (o.outputFolder.empty()) {
-                error = "--output needs a folder";
-                return false;
-            }
-        } else if (arg == "--frame-logs") {
-            o.frameLogs = true;
-        } else if (arg == "--snapshots") {
-            o.snapshots = true;
-        } else if (arg == "--no-draw") {
-            o.noDraw = true;
-        } else if (arg == "--quiet") {
-            o.quiet = true;
-        } else if (arg == "--plain-search") {
-            o.plainSearch = true;
-        } else if (arg == "--draw-inline") {
-            o.drawInline = true;
-        } else if (arg == "--draw-twice") {
-            o.drawTwice = true;
-        } else {
-            error = "unknown argument " + arg;
-            return false;
-        }
-    }
-    if (o.loadFile.empty() == o.population.empty()) {
-        error = "give either --load FILE or --population TYPE";
-        return false;
-    }
-    if (!o.loadFile.empty() && (o.preset || o.count || o.radius)) {
-        error = "--preset, --count and --radius go with --population";
-        return false;
-    }
-    if (o.preset && o.population != "fixed") {
-        error = "--preset goes with --population fixed";
-        return false;
-    }
-    if ((o.count || o.radius) && o.population == "mixed") {
-        error = "--count and --radius go with --population fixed or random";
-        return false;
-    }
-    if (o.radius) {
-        // The limits of the dialogs' radius buttons: a ball of another size
-        // does not fit the room, or not its bins.
-        const double largest = o.population == "random" ? 40.0 : 50.0;
-        if (!(*o.radius >= 0.5 && *o.radius <= largest)) {
-            error = "--radius takes a number from 0.5 to " + formatText("%.0f", largest) + " with --population " +
-                    o.population;
-            return false;
-        }
-    }
-    if (o.steps < 0) {
-        error = "--steps K is required";
-        return false;
-    }
-    return true;
-}
-
 int runBatch(const BatchOptions& given) {
     BatchOptions options = given;
     auto state = std::make_unique<SimulationState>();
@@ -281,6 +133,7 @@ int runBatch(const BatchOptions& given) {
     long long skippedOutputs = 0;  // for want of disk space
     const bool draw = !options.noDraw;
     const std::unique_ptr<ContactSearch> search = makeContactSearch(options.plainSearch);
+    ProgressLine progress(wantProgress(options.quiet, standardErrorIsTerminal()) ? stderr : nullptr, options.steps);
     const auto start = std::chrono::steady_clock::now();
     for (long long step = 1; step <= options.steps; ++step) {
         // The save is served at the loop's own place in the last step.
@@ -289,9 +142,11 @@ int runBatch(const BatchOptions& given) {
         unwrittenFiles += result.unwrittenFiles;
         skippedOutputs += result.skippedOutputs;
         if (result.saveServed) checkSave(result.save);
+        progress.stepDone(step);
     }
     host.finishDrawing();  // the last step's discs count toward the time
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    progress.finish();
 
     std::printf("steps=%lld balls=%d seconds=%.3f steps_per_second=%.1f\n", options.steps, state->balls.count, seconds,
                 seconds > 0.0 ? static_cast<double>(options.steps) / seconds : 0.0);

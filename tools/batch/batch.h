@@ -26,12 +26,7 @@ struct BatchOptions {
     bool drawTwice = false;   // --draw-twice: every disc on both surfaces, the reference way
 };
 
-// Parses the command line; on a mistake returns false with the reason.
-bool parseBatchOptions(int argc, char** argv, BatchOptions& options, std::string& error);
-
 // Runs the batch and returns the process exit code.
 int runBatch(const BatchOptions& options);
-
-const char* batchUsage();
 
 }  // namespace caloria

@@ -1,14 +1,8 @@
-#include <cstdio>
-#include <string>
-
 #include "tools/batch/batch.h"
+#include "tools/batch/options.h"
 
 int main(int argc, char** argv) {
     caloria::BatchOptions options;
-    std::string error;
-    if (!caloria::parseBatchOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "caloria-batch: %s\n%s", error.c_str(), caloria::batchUsage());
-        return 2;
-    }
+    if (const std::optional<int> exitCode = caloria::parseBatchOptions(argc, argv, options)) return *exitCode;
     return caloria::runBatch(options);
 }

@@ -1,0 +1,175 @@
+#include "tools/batch/options.h"
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "caloria_version.h"
+#include "sim/state.h"
+#include "app/console.h"
+
+namespace caloria {
+
+namespace {
+
+// What a usage error prints after its message: the short form; --help has
+// the rest.
+const char* const usage =
+    "usage: caloria-batch (--load FILE | --population fixed|mixed|random [--preset N] [--count N]\n"
+    "                      [--radius R] [--seed S])\n"
+    "                     --steps K [--save FILE] [--output DIR] [--frame-logs] [--snapshots]\n"
+    "                     [--no-draw] [--quiet] [--plain-search] [--draw-inline] [--draw-twice]\n"
+    "Run caloria-batch --help for every option.\n";
+
+struct UsageError {
+    std::string message;
+};
+
+// Values are taken as text and read here rather than by the parser, so that
+// each refusal names the option and its whole range in one sentence.
+long long wholeNumber(const std::string& text, long long low, long long high, const std::string& refusal) {
+    if (text.empty()) throw UsageError{refusal};
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < low || v > high) throw UsageError{refusal};
+    return v;
+}
+
+double number(const std::string& text, const std::string& refusal) {
+    if (text.empty()) throw UsageError{refusal};
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (*end != '\0') throw UsageError{refusal};
+    return v;
+}
+
+// The options' texts as given, before they are read into BatchOptions.
+struct Given {
+    std::string population, preset, count, radius, seed, steps;
+};
+
+void readValues(const CLI::App& app, const Given& given, BatchOptions& o) {
+    auto isSet = [&](const char* name) { return app.count(name) > 0; };
+    if (isSet("--population")) {
+        o.population = given.population;
+        if (o.population != "fixed" && o.population != "mixed" && o.population != "random") {
+            throw UsageError{"--population takes fixed, mixed or random"};
+        }
+    }
+    if (isSet("--preset")) {
+        o.preset = static_cast<int>(wholeNumber(given.preset, 0, 16, "--preset takes a row number from 0 to 16"));
+    }
+    if (isSet("--count")) {
+        o.count = static_cast<int32_t>(wholeNumber(
+            given.count, 0, ballCountCeiling, "--count takes a whole number from 0 to " + std::to_string(ballCountCeiling)));
+    }
+    if (isSet("--radius")) o.radius = number(given.radius, "--radius takes a number");
+    if (isSet("--seed")) {
+        o.seed = static_cast<uint32_t>(
+            wholeNumber(given.seed, 0, UINT32_MAX, "--seed takes a whole number from 0 to 4294967295"));
+    }
+    if (isSet("--steps")) {
+        o.steps = wholeNumber(given.steps, 0, 1LL << 62, "--steps takes a whole number of 0 or more");
+    }
+    if (isSet("--output") && o.outputFolder.empty()) throw UsageError{"--output needs a folder"};
+}
+
+// What only makes sense together, checked once every option is read.
+void checkCombinations(const BatchOptions& o) {
+    if (o.loadFile.empty() == o.population.empty()) throw UsageError{"give either --load FILE or --population TYPE"};
+    if (!o.loadFile.empty() && (o.preset || o.count || o.radius)) {
+        throw UsageError{"--preset, --count and --radius go with --population"};
+    }
+    if (o.preset && o.population != "fixed") throw UsageError{"--preset goes with --population fixed"};
+    if ((o.count || o.radius) && o.population == "mixed") {
+        throw UsageError{"--count and --radius go with --population fixed or random"};
+    }
+    if (o.radius) {
+        // The limits of the dialogs' radius buttons: a ball of another size
+        // does not fit the room, or not its bins.
+        const double largest = o.population == "random" ? 40.0 : 50.0;
+        if (!(*o.radius >= 0.5 && *o.radius <= largest)) {
+            throw UsageError{"--radius takes a number from 0.5 to " + formatText("%.0f", largest) +
+                             " with --population " + o.population};
+        }
+    }
+    if (o.steps < 0) throw UsageError{"--steps K is required"};
+}
+
+}  // namespace
+
+std::optional<int> parseBatchOptions(int argc, char** argv, BatchOptions& o) {
+    CLI::App app{"Runs the Caloria simulation without a window, for measurements and bit-for-bit comparisons.\n"
+                 "At the end it prints steps=K balls=N seconds=S steps_per_second=R.",
+                 "caloria-batch"};
+    app.set_version_flag("--version", "caloria-batch " CALORIA_VERSION);
+    app.footer(
+        "Exit status: 0 when the run went through, 1 when a load, a save or an output file failed,\n"
+        "2 for a usage error.");
+    // An option given twice keeps its last value; anything unknown is
+    // reported in this program's own words below.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.allow_extras();
+
+    Given given;
+    using namespace option_group;
+    app.add_option("--load", o.loadFile, "start from a state file saved earlier (the \"Saved state\" choice)")
+        ->type_name("FILE")
+        ->group(population);
+    app.add_option("--population", given.population, "build a new population: fixed, mixed or random sizes")
+        ->type_name("TYPE")
+        ->group(population);
+    app.add_option("--preset", given.preset, "row of the fixed-size list, 0 to 16")->type_name("N")->group(population);
+    app.add_option("--count", given.count,
+                   "number of balls, 0 to " + std::to_string(ballCountCeiling) + " (fixed or random)")
+        ->type_name("N")
+        ->group(population);
+    app.add_option("--radius", given.radius, "ball radius, 0.5 to 50 with fixed, 0.5 to 40 with random")
+        ->type_name("R")
+        ->group(population);
+    app.add_option("--seed", given.seed, "seed of the random numbers, 0 to 4294967295 (default: from the clock)")
+        ->type_name("S")
+        ->group(population);
+
+    app.add_option("--steps", given.steps, "number of steps to run (required)")->type_name("K")->group(run);
+    app.add_option("--save", o.saveFile, "save the whole run to FILE at the end of step K")
+        ->type_name("FILE")
+        ->group(run);
+    app.add_flag("--quiet", o.quiet, "print only the summary line (no dialog lines, no progress line)")->group(run);
+
+    app.add_option("--output", o.outputFolder, "folder of the frame logs and snapshots (made if missing)")
+        ->type_name("DIR")
+        ->group(outputs);
+    app.add_flag("--frame-logs", o.frameLogs, "write a frame log every tenth step")->group(outputs);
+    app.add_flag("--snapshots", o.snapshots, "write a bitmap snapshot every tenth step")->group(outputs);
+
+    app.add_flag("--no-draw", o.noDraw, "do not draw the balls (fastest; no snapshots' pictures)")->group(drawing);
+    app.add_flag("--plain-search", o.plainSearch, "use the reference contact search (same results, slower)")
+        ->group(drawing);
+    app.add_flag("--draw-inline", o.drawInline, "draw on the simulation's thread, not a drawing thread")
+        ->group(drawing);
+    app.add_flag("--draw-twice", o.drawTwice, "draw every disc on both surfaces, the plain way")->group(drawing);
+
+    try {
+        app.parse(argc, argv);
+        if (!app.remaining().empty()) throw UsageError{"unknown argument " + app.remaining().front()};
+        readValues(app, given, o);
+        checkCombinations(o);
+    } catch (const CLI::Success& done) {
+        // --help or --version: printed on standard output, exit 0.
+        return app.exit(done);
+    } catch (const CLI::ParseError& error) {
+        std::fprintf(stderr, "caloria-batch: %s\n%s", error.what(), usage);
+        return 2;
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "caloria-batch: %s\n%s", error.message.c_str(), usage);
+        return 2;
+    }
+    return std::nullopt;
+}
+
+}  // namespace caloria
