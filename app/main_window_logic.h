@@ -33,6 +33,11 @@ enum class KeyOutcome {
 // Q, S, U, D and F.
 KeyOutcome handleKey(SimulationState& state, Console& console, int virtualKeyCode);
 
+// Whether a buoyancy given as a number is one the keys could leave: D puts 1
+// in place of a value that is not greater than 0, and U adds 0.5 without
+// bound, but never reaches infinity.
+bool buoyancyAllowed(double value);
+
 // A release of the left button: ask the worker for one full repaint.
 void handleLeftButtonRelease(SimulationState& state);
 

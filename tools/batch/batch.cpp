@@ -5,15 +5,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 
+#include "io/output_file.h"
 #include "io/state_file.h"
 #include "sim/contact_search.h"
 #include "sim/host.h"
 #include "loop/loop.h"
 #include "sim/report.h"
 #include "sim/state.h"
+#include "stats/csv.h"
+#include "stats/recorder.h"
 #include "app/dialogs.h"
+#include "app/main_window_logic.h"
 #include "app/memory_view.h"
 #include "render/surface_host.h"
 
@@ -23,7 +30,10 @@ const char* batchUsage() {
     return "usage: caloria-batch (--load FILE | --population fixed|mixed|random [--preset N] [--count N]\n"
            "                      [--radius R] [--seed S])\n"
            "                     --steps K [--save FILE] [--output DIR] [--frame-logs] [--snapshots]\n"
-           "                     [--no-draw] [--quiet] [--plain-search] [--draw-inline] [--draw-twice]\n";
+           "                     [--no-draw] [--quiet] [--plain-search] [--draw-inline] [--draw-twice]\n"
+           "                     [--stats FILE] [--stats-every N] [--profile FILE] [--field FILE]\n"
+           "                     [--average-from STEP] [--added-heat X] [--conduction X]\n"
+           "                     [--ambient-exchange X] [--time-step X] [--buoyancy X]\n";
 }
 
 namespace {
@@ -100,21 +110,147 @@ public:
                 if (options_.count) view.setItemText(idBallCount, std::to_string(*options_.count));
                 if (options_.radius) state_.ballRadius = *options_.radius;
                 break;
-            case StartupDialog::MixedSize:
             case StartupDialog::Parameters:
+                enterCoefficients(*logic, view);
+                break;
+            case StartupDialog::MixedSize:
                 break;
         }
         if (!loadFailed) view.click(*logic, idOk);
     }
 
+    // A loaded run skips the start-up "Parameters": the coefficients given
+    // go through the same dialog, as Parameters > Settings opens it.
+    void enterCoefficientsAfterLoad() {
+        if (!options_.addedHeat && !options_.conduction && !options_.ambientExchange && !options_.timeStep) return;
+        auto logic = makeDialogLogic(parametersTemplateId, state_, console_, services_);
+        MemoryDialogView view;
+        logic->initialise(view);
+        enterCoefficients(*logic, view);
+        view.click(*logic, idOk);
+    }
+
     bool loadFailed = false;
+    // A coefficient the dialog refused (the options were checked against
+    // its limits, so only a change of those limits can bring this).
+    bool coefficientRefused = false;
 
 private:
+    void enterCoefficients(DialogLogic& logic, MemoryDialogView& view) {
+        auto* parameters = dynamic_cast<ParametersDialog*>(&logic);
+        if (parameters == nullptr) {
+            coefficientRefused = true;
+            return;
+        }
+        const std::pair<const std::optional<double>&, int> given[] = {
+            {options_.conduction, idConductionValue},
+            {options_.ambientExchange, idAmbientValue},
+            {options_.addedHeat, idAddedHeatValue},
+            {options_.timeStep, idTimeValue},
+        };
+        for (const auto& [value, id] : given) {
+            if (value && !parameters->enterValue(view, id, *value)) coefficientRefused = true;
+        }
+    }
+
     SimulationState& state_;
     const BatchOptions& options_;
     Console& console_;
     BatchServices services_;
 };
+
+}  // namespace
+
+namespace {
+
+const std::map<std::string, std::string BatchOptions::*> fileOptions = {
+    {"--stats", &BatchOptions::statsFile},
+    {"--profile", &BatchOptions::profileFile},
+    {"--field", &BatchOptions::fieldFile},
+};
+
+using Coefficient = std::optional<double> BatchOptions::*;
+const std::map<std::string, Coefficient> coefficientOptions = {
+    {"--added-heat", &BatchOptions::addedHeat},       {"--conduction", &BatchOptions::conduction},
+    {"--ambient-exchange", &BatchOptions::ambientExchange}, {"--time-step", &BatchOptions::timeStep},
+    {"--buoyancy", &BatchOptions::buoyancy},
+};
+
+// The control of "Parameters" that shows each coefficient; buoyancy has none.
+int parameterValueId(Coefficient coefficient) {
+    if (coefficient == &BatchOptions::addedHeat) return idAddedHeatValue;
+    if (coefficient == &BatchOptions::conduction) return idConductionValue;
+    if (coefficient == &BatchOptions::ambientExchange) return idAmbientValue;
+    if (coefficient == &BatchOptions::timeStep) return idTimeValue;
+    return 0;
+}
+
+// What the dialog (or, for buoyancy, the keys) would accept.
+bool coefficientAllowed(Coefficient coefficient, double value) {
+    const ParameterColumn* column = parameterColumnOf(parameterValueId(coefficient));
+    return column != nullptr ? withinLimits(*column, value) : buoyancyAllowed(value);
+}
+
+std::string coefficientRange(Coefficient coefficient) {
+    const ParameterColumn* column = parameterColumnOf(parameterValueId(coefficient));
+    if (column == nullptr) return "a number greater than 0";
+    return "a number from " + formatText("%g", column->lowerLimit) + " to " + formatText("%g", column->upperLimit);
+}
+
+// The settings a report shows, as the run ended up with them.
+RunSettings runSettings(const SimulationState& state, const BatchOptions& options, double rate) {
+    RunSettings r;
+    switch (state.populationType) {
+        case PopulationType::Fixed:
+            r.population = "fixed";
+            r.counts = formatText("%d balls, radius %g", state.ballCount, state.ballRadius);
+            break;
+        case PopulationType::Random:
+            r.population = "random";
+            r.counts = formatText("%d balls, radius up to %g", state.ballCount, state.ballRadius);
+            break;
+        case PopulationType::Mixed:
+            r.population = "mixed";
+            r.counts = formatText("%d of radius %g, %d of radius %g, %d of radius %g", state.smallCount,
+                                  state.smallRadius, state.mediumCount, state.mediumRadius, state.largeCount,
+                                  state.largeRadius);
+            break;
+        case PopulationType::Saved:
+            r.population = "saved";
+            r.counts = formatText("%d balls from %s", state.balls.count, options.loadFile.c_str());
+            break;
+    }
+    r.addedHeat = state.addedHeat.get();
+    r.conduction = state.conduction.get();
+    r.ambientExchange = state.ambientExchange.get();
+    r.timeStep = state.timeStep.get();
+    r.buoyancy = state.buoyancyFactor.get();
+    r.seed = options.seed ? std::to_string(*options.seed) : (options.loadFile.empty() ? "from the clock" : "");
+    r.steps = options.steps;
+    r.stepsPerSecond = rate;
+    r.statsEvery = options.statsEvery;
+    return r;
+}
+
+// Writes the statistics files asked for; returns how many could not be
+// written (each is reported).
+long long writeStatisticsFiles(const RunStatistics& run, const BatchOptions& options) {
+    const std::pair<const std::string&, std::string> files[] = {
+        {options.statsFile, options.statsFile.empty() ? "" : seriesCsv(run.series)},
+        {options.profileFile, options.profileFile.empty() ? "" : profileCsv(run.averages)},
+        {options.fieldFile, options.fieldFile.empty() ? "" : fieldCsv(run.averages)},
+    };
+    long long unwritten = 0;
+    for (const auto& [path, text] : files) {
+        if (path.empty()) continue;
+        const IoResult result = writeTextFile("statistics file", path.c_str(), text);
+        if (!result.ok) {
+            reportProblem(result.message);
+            ++unwritten;
+        }
+    }
+    return unwritten;
+}
 
 }  // namespace
 
@@ -201,6 +337,34 @@ bool parseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
             o.drawInline = true;
         } else if (arg == "--draw-twice") {
             o.drawTwice = true;
+        } else if (const auto file = fileOptions.find(arg); file != fileOptions.end()) {
+            if (!needValue()) return false;
+            o.*file->second = value;
+            if (o.*file->second == "") {
+                error = arg + " needs a file name";
+                return false;
+            }
+        } else if (arg == "--stats-every") {
+            if (!needValue()) return false;
+            if (!parseLong(value, 1, (1LL << 62), n)) {
+                error = "--stats-every takes a whole number of 1 or more";
+                return false;
+            }
+            o.statsEvery = n;
+        } else if (arg == "--average-from") {
+            if (!needValue()) return false;
+            if (!parseLong(value, 0, (1LL << 62), n)) {
+                error = "--average-from takes a step number of 0 or more";
+                return false;
+            }
+            o.averageFrom = n;
+        } else if (const auto coefficient = coefficientOptions.find(arg); coefficient != coefficientOptions.end()) {
+            if (!needValue()) return false;
+            if (!parseDouble(value, d) || !coefficientAllowed(coefficient->second, d)) {
+                error = arg + " takes " + coefficientRange(coefficient->second);
+                return false;
+            }
+            o.*coefficient->second = d;
         } else {
             error = "unknown argument " + arg;
             return false;
@@ -236,10 +400,14 @@ bool parseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
         error = "--steps K is required";
         return false;
     }
+    if (o.averageFrom && *o.averageFrom > o.steps) {
+        error = "--average-from takes a step from 0 to --steps";
+        return false;
+    }
     return true;
 }
 
-int runBatch(const BatchOptions& given) {
+int runBatch(const BatchOptions& given, RunStatistics* statistics) {
     BatchOptions options = given;
     auto state = std::make_unique<SimulationState>();
     if (!options.outputFolder.empty()) {
@@ -264,6 +432,12 @@ int runBatch(const BatchOptions& given) {
         // The dialog has already said which file and what was wrong.
         return 1;
     }
+    if (state->populationType == PopulationType::Saved) host.enterCoefficientsAfterLoad();
+    if (options.buoyancy) state->buoyancyFactor = *options.buoyancy;
+    if (host.coefficientRefused) {
+        std::fprintf(stderr, "caloria-batch: the Parameters dialog refused a coefficient\n%s", batchUsage());
+        return 2;
+    }
     state->smallFlag = options.frameLogs ? 1 : 0;
     state->screenFlag = options.snapshots ? 1 : 0;
     if (!options.saveFile.empty()) state->stateFileName = options.saveFile;
@@ -280,20 +454,35 @@ int runBatch(const BatchOptions& given) {
     long long unwrittenFiles = 0;
     const bool draw = !options.noDraw;
     const std::unique_ptr<ContactSearch> search = makeContactSearch(options.plainSearch);
+    std::optional<StatisticsRecorder> recorder;
+    if (options.keepsStatistics()) {
+        recorder.emplace(StatisticsRecorder::Settings{options.statsEvery, options.averagingFrom(), options.steps});
+        recorder->start(*state);
+    }
     const auto start = std::chrono::steady_clock::now();
     for (long long step = 1; step <= options.steps; ++step) {
         // The save is served at the loop's own place in the last step.
         if (step == options.steps && !options.saveFile.empty()) state->saveRequested = 1;
-        const StepResult result = runStep(*state, host, *search, draw);
+        if (recorder) recorder->beforeStep(*state);
+        const StepResult result = runStep(*state, host, *search, draw, recorder ? recorder->stepBudget() : nullptr);
+        if (recorder) recorder->afterStep(*state);
         unwrittenFiles += result.unwrittenFiles;
         if (result.saveServed) checkSave(result.save);
     }
+    if (recorder) recorder->finish(*state);
     host.finishDrawing();  // the last step's discs count toward the time
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double rate = seconds > 0.0 ? static_cast<double>(options.steps) / seconds : 0.0;
 
     std::printf("steps=%lld balls=%d seconds=%.3f steps_per_second=%.1f\n", options.steps, state->balls.count, seconds,
-                seconds > 0.0 ? static_cast<double>(options.steps) / seconds : 0.0);
+                rate);
     std::fflush(stdout);
+    if (recorder) {
+        RunStatistics run = recorder->snapshot();
+        run.settings = runSettings(*state, options, rate);
+        unwrittenFiles += writeStatisticsFiles(run, options);
+        if (statistics != nullptr) *statistics = std::move(run);
+    }
     if (unwrittenFiles > 0) {
         // Each kind was reported when it began to fail; this is the tally.
         std::fprintf(stderr, "caloria-batch: %lld output file%s could not be written\n", unwrittenFiles,
