@@ -14,6 +14,7 @@ class QMenu;
 namespace caloria {
 
 struct SimulationState;
+class StatisticsRecorder;
 class Console;
 class SurfaceHost;
 class SurfaceView;
@@ -66,6 +67,11 @@ public:
     SurfaceView& surfaceView() { return *surfaceView_; }
     ShellServices& services() { return services_; }
 
+    // The statistics the worker keeps of the run (null until given); the
+    // window thread takes copies of them (StatisticsRecorder::snapshot).
+    void setStatistics(const StatisticsRecorder* statistics) { statistics_ = statistics; }
+    const StatisticsRecorder* statistics() const { return statistics_; }
+
     // The accelerator command of a key event, 0 when it is none.
     static int acceleratorCommand(const QKeyEvent& event);
     // Whether an accelerator aimed at receiver is to be translated now: the
@@ -95,6 +101,7 @@ private:
     DialogStateFilter dialogStates_;
     QTimer displayTimer_;
     std::map<int, QAction*> actions_;
+    const StatisticsRecorder* statistics_ = nullptr;
 };
 
 }  // namespace caloria

@@ -11,6 +11,7 @@
 
 namespace caloria {
 struct SimulationState;
+class StatisticsRecorder;
 class Console;
 class SurfaceHost;
 }  // namespace caloria
@@ -52,6 +53,11 @@ public:
     // Closed when the window is destroyed; the thread itself runs on.
     void setWorkerThread(HANDLE thread) { workerThread_ = thread; }
 
+    // The statistics the worker keeps of the run (null until given); the
+    // window thread takes copies of them (StatisticsRecorder::snapshot).
+    void setStatistics(const StatisticsRecorder* statistics) { statistics_ = statistics; }
+    const StatisticsRecorder* statistics() const { return statistics_; }
+
     // The window procedure's work for this window.
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -72,6 +78,7 @@ private:
     std::function<void()> quit_;
     HWND window_ = nullptr;
     HANDLE workerThread_ = nullptr;
+    const StatisticsRecorder* statistics_ = nullptr;
 };
 
 }  // namespace caloria::win32
