@@ -14,12 +14,19 @@ namespace {
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 // The index of the slot of width size that holds offset (from the room's
-// edge), or -1 outside the count slots: a ball an edited state put outside
-// the room, or at a place that is not a number, is in no band or cell.
-int slotOf(double offset, double size, int count) {
-    const double u = offset / size;
-    if (!(u >= 0.0 && u < count)) return -1;
-    return static_cast<int>(u);
+// edge): the whole part of offset / size, exactly. A ball an edited state put
+// outside the room, or at a place that is not a number, is in no slot (-1).
+// A product with the inverse, set right by exact comparisons, costs a
+// fraction of a division.
+inline int slotOf(double offset, int size, int count) {
+    if (!(offset >= 0.0 && offset < static_cast<double>(size * count))) return -1;
+    int slot = static_cast<int>(offset * (1.0 / size));
+    if (static_cast<double>(slot * size) > offset) {
+        --slot;
+    } else if (static_cast<double>((slot + 1) * size) <= offset) {
+        ++slot;
+    }
+    return slot;
 }
 
 void addBall(CellSums& sums, double area, const Ball& ball) {
@@ -87,7 +94,18 @@ Averages WindowSums::averages() const {
 Sample measureBalls(const SimulationState& state, WindowSums* window, int64_t step) {
     const double H = state.halfHeight;
     const double W = state.halfWidth;
+    const double middle = W / 3.0, sides = 2.0 * W / 3.0;
     Sample s;
+    if (window != nullptr) {
+        window->toStep = step;
+        ++window->samples;
+    }
+    // One walk over the balls, as they lie in the caches after the sweep. The
+    // spread is summed about the first ball's temperature rather than the
+    // mean, which is not known until the end; temperatures lie within tens
+    // of degrees of each other, so nothing is lost that matters.
+    const double shift = state.balls.first != nullptr ? state.balls.first->temperature : 0.0;
+    double sumShifted = 0.0, sumSquares = 0.0;
     double sumT = 0.0, sumV2 = 0.0, maxV2 = 0.0, energy = 0.0, sumTHeight = 0.0;
     double tMin = std::numeric_limits<double>::infinity(), tMax = -std::numeric_limits<double>::infinity();
     double upMiddle = 0.0, upSides = 0.0;
@@ -97,19 +115,33 @@ Sample measureBalls(const SimulationState& state, WindowSums* window, int64_t st
         const double v2 = b->vx * b->vx + b->vy * b->vy;
         ++n;
         sumT += t;
+        const double d = t - shift;
+        sumShifted += d;
+        sumSquares += d * d;
         tMin = std::min(tMin, t);
         tMax = std::max(tMax, t);
         sumV2 += v2;
         maxV2 = std::max(maxV2, v2);
         energy += 0.5 * b->mass * v2;
         sumTHeight += t * (H - b->y);
+        // The groups without branches: a ball's place says little about the
+        // next one's.
         const double ax = std::fabs(b->x);
-        if (ax < W / 3.0) {
-            upMiddle += -b->vy;
-            ++nMiddle;
-        } else if (ax > 2.0 * W / 3.0) {
-            upSides += -b->vy;
-            ++nSides;
+        const bool inMiddle = ax < middle, atSides = ax > sides;
+        upMiddle += inMiddle ? -b->vy : 0.0;
+        nMiddle += inMiddle;
+        upSides += atSides ? -b->vy : 0.0;
+        nSides += atSides;
+        if (window != nullptr) {
+            const double area = std::numbers::pi * b->radius * b->radius;
+            const double top = b->y + H;
+            const int band = slotOf(top, profileBandHeight, profileBands);
+            if (band >= 0) addBall(window->bands[static_cast<size_t>(band)], area, *b);
+            const int column = slotOf(b->x + W, fieldCellSize, fieldColumns);
+            const int row = slotOf(top, fieldCellSize, fieldRows);
+            if (column >= 0 && row >= 0) {
+                addBall(window->cells[static_cast<size_t>(row * fieldColumns + column)], area, *b);
+            }
         }
     }
     s.balls = n;
@@ -120,35 +152,17 @@ Sample measureBalls(const SimulationState& state, WindowSums* window, int64_t st
     if (n == 0) {
         // No ball: the means and extremes of nothing are not numbers.
         s.tMean = s.tMin = s.tMax = s.tStd = s.rmsSpeed = s.maxSpeed = s.heatHeight = notANumber;
-    } else {
-        const double count = static_cast<double>(n);
-        s.tMean = sumT / count;
-        s.tMin = tMin;
-        s.tMax = tMax;
-        s.rmsSpeed = std::sqrt(sumV2 / count);
-        s.maxSpeed = std::sqrt(maxV2);
-        s.heatHeight = sumTHeight / sumT;
+        return s;
     }
-
-    // Second pass: the spread about the mean, and the window's bands and cells.
-    double sumSquares = 0.0;
-    const double mean = s.tMean;
-    if (window != nullptr) {
-        window->toStep = step;
-        ++window->samples;
-    }
-    for (const Ball* b = state.balls.first; b != nullptr; b = b->next) {
-        const double d = b->temperature - mean;
-        sumSquares += d * d;
-        if (window == nullptr) continue;
-        const double area = std::numbers::pi * b->radius * b->radius;
-        const int band = slotOf(b->y + H, profileBandHeight, profileBands);
-        if (band >= 0) addBall(window->bands[static_cast<size_t>(band)], area, *b);
-        const int column = slotOf(b->x + W, fieldCellSize, fieldColumns);
-        const int row = slotOf(b->y + H, fieldCellSize, fieldRows);
-        if (column >= 0 && row >= 0) addBall(window->cells[static_cast<size_t>(row * fieldColumns + column)], area, *b);
-    }
-    if (n > 0) s.tStd = std::sqrt(sumSquares / static_cast<double>(n));
+    const double count = static_cast<double>(n);
+    s.tMean = sumT / count;
+    s.tMin = tMin;
+    s.tMax = tMax;
+    const double meanShifted = sumShifted / count;
+    s.tStd = std::sqrt(std::max(0.0, sumSquares / count - meanShifted * meanShifted));
+    s.rmsSpeed = std::sqrt(sumV2 / count);
+    s.maxSpeed = std::sqrt(maxV2);
+    s.heatHeight = sumTHeight / sumT;
     return s;
 }
 
