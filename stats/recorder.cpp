@@ -1,5 +1,7 @@
 #include "stats/recorder.h"
 
+#include <algorithm>
+
 #include "sim/state.h"
 
 namespace caloria {
@@ -9,14 +11,22 @@ namespace {
 // Room for the samples of a run whose length is unknown (the desktop's): a
 // few minutes of it before the series first grows.
 constexpr size_t openEndedReserve = 4096;
+// The most samples made room for at the start (10 MB): a longer series grows
+// as it goes, by doubling, so a step allocates only now and then.
+constexpr int64_t largestReserve = 65536;
+
+StatisticsRecorder::Settings checked(StatisticsRecorder::Settings settings) {
+    if (settings.every < 1) settings.every = 1;
+    return settings;
+}
 
 }  // namespace
 
-StatisticsRecorder::StatisticsRecorder(const Settings& settings) : settings_(settings) {
-    if (settings_.every < 1) settings_.every = 1;
-    const size_t expected = settings_.expectedSteps > 0
-                                ? static_cast<size_t>(settings_.expectedSteps / settings_.every) + 2
-                                : openEndedReserve;
+StatisticsRecorder::StatisticsRecorder(const Settings& settings) : settings_(checked(settings)) {
+    const size_t expected =
+        settings_.expectedSteps > 0
+            ? static_cast<size_t>(std::min(settings_.expectedSteps / settings_.every + 2, largestReserve))
+            : openEndedReserve;
     series_.reserve(expected);
     older_.clear(0);
     recent_.clear(settings_.averageFrom >= 0 ? settings_.averageFrom : 1);
@@ -83,7 +93,9 @@ RunStatistics StatisticsRecorder::snapshot() const {
         r.averages = window.averages();
     }
     r.settings.statsEvery = settings_.every;
-    r.settings.steps = step_;
+    // The steps of the last sample: the worker's own count may be on its way
+    // further.
+    r.settings.steps = series_.empty() ? 0 : series_.back().step;
     return r;
 }
 

@@ -45,12 +45,12 @@ public:
 
     // A copy of the series and the window's means so far (from any thread).
     RunStatistics snapshot() const;
-    int64_t stepsRun() const { return step_; }
 
 private:
     void recordSample(const SimulationState& state);
 
-    Settings settings_;
+    const Settings settings_;
+    // The recording thread's own.
     int64_t step_ = 0;
     double time_ = 0.0;
     // What the running step reads: the air it warms from (the value a save
