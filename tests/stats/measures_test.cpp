@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "sim/thermal.h"
 #include "stats/recorder.h"
 #include "stats/sampler.h"
+#include "stats/settings.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/files.h"
 #include "tests/support/quiet_host.h"
@@ -450,6 +452,26 @@ TEST(Statistics, CopiesTakenWhileRecordingAreWhole) {
     }
     worker.join();
     EXPECT_EQ(recorder.snapshot().series.size(), 301u);
+}
+
+// The settings a report shows come from the state as it runs.
+TEST(Statistics, RunSettingsDescribeThePopulationAndCoefficients) {
+    SimulationState state;
+    test::fixedPreset(state, 4, 3);
+    state.addedHeat = 2.0;
+    state.buoyancyFactor = 3.5;
+    RunSettings r = describeRun(state);
+    EXPECT_EQ(r.population, "fixed");
+    char radius[32];
+    std::snprintf(radius, sizeof radius, "%g", state.ballRadius);
+    EXPECT_EQ(r.counts, std::to_string(state.ballCount) + " balls of radius " + radius);
+    EXPECT_EQ(r.addedHeat, 2.0);
+    EXPECT_EQ(r.buoyancy, 3.5);
+    EXPECT_EQ(r.conduction, state.conduction.get());
+    EXPECT_EQ(r.timeStep, state.timeStep.get());
+    SimulationState mixed;
+    test::mixedDefault(mixed, 1);
+    EXPECT_EQ(describeRun(mixed).population, "mixed");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "sim/state.h"
 #include "stats/csv.h"
 #include "stats/recorder.h"
+#include "stats/settings.h"
 #include "app/dialogs.h"
 #include "app/main_window_logic.h"
 #include "app/memory_view.h"
@@ -198,34 +199,10 @@ std::string coefficientRange(Coefficient coefficient) {
 }
 
 // The settings a report shows, as the run ended up with them.
-RunSettings runSettings(const SimulationState& state, const BatchOptions& options, double rate) {
-    RunSettings r;
-    switch (state.populationType) {
-        case PopulationType::Fixed:
-            r.population = "fixed";
-            r.counts = formatText("%d balls, radius %g", state.ballCount, state.ballRadius);
-            break;
-        case PopulationType::Random:
-            r.population = "random";
-            r.counts = formatText("%d balls, radius up to %g", state.ballCount, state.ballRadius);
-            break;
-        case PopulationType::Mixed:
-            r.population = "mixed";
-            r.counts = formatText("%d of radius %g, %d of radius %g, %d of radius %g", state.smallCount,
-                                  state.smallRadius, state.mediumCount, state.mediumRadius, state.largeCount,
-                                  state.largeRadius);
-            break;
-        case PopulationType::Saved:
-            r.population = "saved";
-            r.counts = formatText("%d balls from %s", state.balls.count, options.loadFile.c_str());
-            break;
-    }
-    r.addedHeat = state.addedHeat.get();
-    r.conduction = state.conduction.get();
-    r.ambientExchange = state.ambientExchange.get();
-    r.timeStep = state.timeStep.get();
-    r.buoyancy = state.buoyancyFactor.get();
-    r.seed = options.seed ? std::to_string(*options.seed) : (options.loadFile.empty() ? "from the clock" : "");
+RunSettings runSettings(const SimulationState& state, const BatchOptions& options, uint32_t seed, double rate) {
+    RunSettings r = describeRun(state);
+    if (!options.loadFile.empty()) r.counts += " from " + options.loadFile;
+    r.seed = std::to_string(seed) + (options.seed ? "" : " (from the clock)");
     r.steps = options.steps;
     r.stepsPerSecond = rate;
     r.statsEvery = options.statsEvery;
@@ -427,7 +404,8 @@ int runBatch(const BatchOptions& given, RunStatistics* statistics) {
     QuietConsole quiet;
     Console& console = options.quiet ? static_cast<Console&>(quiet) : standardConsole();
     BatchHost host(*state, options, console);
-    runStartup(*state, host, options.seed ? *options.seed : seedFromClock(), options.quiet ? nullptr : stdout);
+    const uint32_t seed = options.seed ? *options.seed : seedFromClock();
+    runStartup(*state, host, seed, options.quiet ? nullptr : stdout);
     if (host.loadFailed) {
         // The dialog has already said which file and what was wrong.
         return 1;
@@ -479,7 +457,7 @@ int runBatch(const BatchOptions& given, RunStatistics* statistics) {
     std::fflush(stdout);
     if (recorder) {
         RunStatistics run = recorder->snapshot();
-        run.settings = runSettings(*state, options, rate);
+        run.settings = runSettings(*state, options, seed, rate);
         unwrittenFiles += writeStatisticsFiles(run, options);
         if (statistics != nullptr) *statistics = std::move(run);
     }
