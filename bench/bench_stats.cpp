@@ -10,6 +10,7 @@
 #include "sim/contact_search.h"
 #include "sim/heat_budget.h"
 #include "sim/state.h"
+#include "stats/recorder.h"
 #include "stats/sampler.h"
 #include "tests/support/quiet_host.h"
 
@@ -46,6 +47,23 @@ void steps(benchmark::State& bench) {
     for (auto _ : bench) runStep(*state, host, search, false, measure ? &budget : nullptr);
 }
 BENCHMARK(steps)->Arg(0)->Arg(1)->ArgNames({"budget"})->Unit(benchmark::kMillisecond);
+
+// Steps that keep statistics as caloria-batch --stats-every 1 does, with
+// every sample in the averaging window (the dearer half of a run): set
+// against steps/budget:0, the same steps without statistics.
+void statsSteps(benchmark::State& bench) {
+    const auto state = runningRoom();
+    test::QuietHost host;
+    FastContactSearch search;
+    StatisticsRecorder recorder({1, 0, 100000});
+    recorder.start(*state);
+    for (auto _ : bench) {
+        recorder.beforeStep(*state);
+        runStep(*state, host, search, false, recorder.stepBudget());
+        recorder.afterStep(*state);
+    }
+}
+BENCHMARK(statsSteps)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace caloria
