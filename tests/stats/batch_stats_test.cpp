@@ -25,14 +25,8 @@ Arguments operator+(Arguments a, const Arguments& b) {
 
 class BatchStats : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("caloria-stats-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-               test::uniqueSuffix());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    test::ScratchFolder scratch{"stats"};
+    fs::path dir = scratch.path();
     test::ProcessResult run(const Arguments& arguments) { return test::runProgram(CALORIA_BATCH, arguments, dir); }
     // A path in the test's folder (the runner's working folder is not it).
     std::string at(const std::string& name) { return (dir / name).string(); }
@@ -42,7 +36,6 @@ protected:
         for (std::string line; std::getline(in, line);) result.push_back(line);
         return result;
     }
-    fs::path dir;
 };
 
 // State files, frame logs and snapshots are the same to the byte with

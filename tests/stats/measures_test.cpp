@@ -48,10 +48,6 @@ const Population populations[] = {
     {"random", [](SimulationState& s) { test::randomDefault(s, 7); }},
 };
 
-fs::path scratchFile(const std::string& name) {
-    return fs::temp_directory_path() / ("caloria-stats-" + name + "-" + test::uniqueSuffix());
-}
-
 // Runs steps with the recorder as the batch runner does; with saveAs, the
 // last step saves the state at the loop's own place, as --save does.
 void runRecorded(SimulationState& state, StatisticsRecorder& recorder, int steps, const fs::path& saveAs = {}) {
@@ -94,12 +90,12 @@ TEST(Measures, EachColumnAgreesWithTheStateSavedAtThatStep) {
         population.build(*state);
         const int steps = 21;
         StatisticsRecorder recorder({7, 0, steps});
-        const fs::path saved = scratchFile("measures.dat");
+        const test::ScratchFolder scratch("stats");
+        const fs::path saved = scratch / "measures.dat";
         const double timeStep = state->timeStep.get();
         runRecorded(*state, recorder, steps, saved);
         const Sample s = recorder.snapshot().series.back();
         const auto file = loaded(saved);
-        fs::remove(saved);
 
         const std::vector<const Ball*> balls = ballsOf(*file);
         const double H = file->halfHeight, W = file->halfWidth;
@@ -152,11 +148,11 @@ TEST(Measures, ProfileAndFieldOfOneSampleAgreeWithTheSavedState) {
     test::mixedDefault(*state, 9);
     const int steps = 12;
     StatisticsRecorder recorder({5, steps, steps});
-    const fs::path saved = scratchFile("profile.dat");
+    const test::ScratchFolder scratch("stats");
+    const fs::path saved = scratch / "profile.dat";
     runRecorded(*state, recorder, steps, saved);
     const Averages a = recorder.snapshot().averages;
     const auto file = loaded(saved);
-    fs::remove(saved);
     ASSERT_EQ(a.samples, 1);
     ASSERT_EQ(a.profile.size(), size_t{profileBands});
     ASSERT_EQ(a.field.size(), size_t{fieldColumns * fieldRows});
@@ -260,7 +256,8 @@ double summedTemperature(const SimulationState& s) {
 // The mechanisms' sum equals the change of the summed temperature between
 // samples, on every population and on a run continued from a saved state.
 TEST(HeatBudget, MechanismsAddUpToTheChangeOfTheSummedTemperature) {
-    const fs::path saved = scratchFile("budget.dat");
+    const test::ScratchFolder scratch("stats");
+    const fs::path saved = scratch / "budget.dat";
     {
         auto warm = std::make_unique<SimulationState>();
         test::mixedDefault(*warm, 2);
@@ -300,7 +297,6 @@ TEST(HeatBudget, MechanismsAddUpToTheChangeOfTheSummedTemperature) {
         EXPECT_LT(whole.walls, 0.0);
         EXPECT_LT(whole.ambient, 0.0);
     }
-    fs::remove(saved);
 }
 
 // Each stage of the thermal update is booked to its mechanism, and the ball
