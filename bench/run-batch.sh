@@ -57,7 +57,7 @@ Random default|--population random|400|400|100|5000
 Fixed preset 0|--population fixed --preset 0|2000|50000|50000|60
 Fixed preset 16|--population fixed --preset 16|200|200|10|25000
 CASES
-echo "(steps per second, median of $rounds rounds that run the four kinds in turn; no-draw and plain both without drawing; fast/plain: no-draw over plain;"
+echo "(steps per second, median of $rounds rounds that run the five kinds in turn; no-draw and plain both without drawing; fast/plain: no-draw over plain;"
 echo " draw-inline: with drawing done on the simulation's own thread instead of the drawing thread;"
 echo " drawn/no-draw: draw over no-draw; inline/no-draw: draw-inline over no-draw;"
 echo " stats: with drawing and --stats-every 1 --stats FILE; stats/draw: stats over draw)"
