@@ -1,0 +1,47 @@
+#pragma once
+// The statistics report: one HTML page that stands alone (no script, nothing
+// fetched from elsewhere, plots as inline SVG, the room's picture as a data
+// URI), written from the run's statistics records.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "io/io_result.h"
+#include "io/pixel_view.h"
+#include "stats/measures.h"
+
+namespace caloria {
+
+// A copy of the room's pixels, rows from the top, 0x00BBGGRR.
+struct RoomPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;  // width * height
+};
+
+// The room part of a surface: the top-left width x height pixels of view.
+RoomPicture copyRoomPicture(const PixelView& view, int width, int height);
+
+struct ReportData {
+    RunSettings settings;
+    std::vector<Sample> samples;
+    Averages averages;
+    std::optional<RoomPicture> picture;  // none when the run does not draw
+};
+
+// The page.
+std::string reportHtml(const ReportData& data);
+
+// Writes the page to path, creating missing folders; a file that could not
+// be written whole is removed, and the result says why.
+IoResult writeReport(const ReportData& data, const char* path);
+
+// An uncompressed PNG (stored deflate blocks) of the picture shrunk by
+// factor in each direction, each pixel the mean of its block.
+std::string pngOfPicture(const RoomPicture& picture, int factor);
+
+// RFC 4648 base64.
+std::string base64(const std::string& bytes);
+
+}  // namespace caloria
