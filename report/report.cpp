@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <limits>
 #include <cmath>
-#include <cstdio>
 
 #include "io/output_file.h"
 #include "report/svg_plot.h"
 #include "sim/thermal.h"
+#include "stats/csv.h"
 
 namespace caloria {
 
@@ -62,7 +61,7 @@ std::string row(const std::string& name, const std::string& value) {
     return "<tr><th>" + escapeXml(name) + "</th><td>" + escapeXml(value) + "</td></tr>\n";
 }
 
-std::string settingsTable(const ReportData& data) {
+std::string settingsTable(const RunStatistics& data) {
     const RunSettings& s = data.settings;
     std::string out = "<table class=\"settings\">\n";
     out += row("Population", s.population.empty() ? "–" : s.population);
@@ -74,11 +73,12 @@ std::string settingsTable(const ReportData& data) {
     out += row("Buoyancy", shortest(s.buoyancy));
     out += row("Seed", s.seed.empty() ? "–" : s.seed);
     out += row("Steps", std::to_string(s.steps));
+    if (s.statsEvery > 0) out += row("Sampled", "every " + std::to_string(s.statsEvery) + " steps");
     out += row("Speed", s.stepsPerSecond > 0.0 ? formatFixed(s.stepsPerSecond, 1) + " steps/s" : "–");
-    if (!data.samples.empty()) {
-        const Sample& last = data.samples.back();
+    if (!data.series.empty()) {
+        const Sample& last = data.series.back();
         out += row("Simulated time", formatFixed(last.time, 1) + " s");
-        out += row("Samples", std::to_string(data.samples.size()) + ", the last at step " + std::to_string(last.step));
+        out += row("Samples", std::to_string(data.series.size()) + ", the last at step " + std::to_string(last.step));
     }
     out += row("Averaging window", data.averages.samples > 0 ? "from step " + std::to_string(data.averages.fromStep) +
                                                                    ", " + std::to_string(data.averages.samples) +
@@ -105,14 +105,14 @@ plot::Series timeSeries(const std::vector<Sample>& samples, const std::string& n
     return series;
 }
 
-std::string temperatureChart(const ReportData& data) {
+std::string temperatureChart(const RunStatistics& data) {
     plot::Chart chart;
     chart.width = 540;
     chart.title = "Temperatures";
     chart.x.label = "time (s)";
     chart.x.tight = true;
     chart.y.label = "temperature (°C)";
-    const auto& samples = data.samples;
+    const auto& samples = data.series;
     chart.series.push_back(timeSeries(samples, "max", scale(hottestAir), [](const Sample& s) { return s.tMax; }));
     chart.series.push_back(timeSeries(samples, "mean", scale(25.0), [](const Sample& s) { return s.tMean; }));
     chart.series.push_back(timeSeries(samples, "min", scale(coolestAir), [](const Sample& s) { return s.tMin; }));
@@ -122,7 +122,7 @@ std::string temperatureChart(const ReportData& data) {
     return plot::lineChart(chart);
 }
 
-std::string motionChart(const ReportData& data) {
+std::string motionChart(const RunStatistics& data) {
     plot::Chart chart;
     chart.width = 540;
     chart.title = "Motion";
@@ -131,14 +131,14 @@ std::string motionChart(const ReportData& data) {
     chart.y.label = "speed (px/s)";
     chart.zeroLine = true;
     chart.y.includeZero = true;
-    chart.series.push_back(timeSeries(data.samples, "RMS speed", black, [](const Sample& s) { return s.rmsSpeed; }));
-    chart.series.push_back(timeSeries(data.samples, "circulation", scale(25.0), [](const Sample& s) { return s.circulation; }));
+    chart.series.push_back(timeSeries(data.series, "RMS speed", black, [](const Sample& s) { return s.rmsSpeed; }));
+    chart.series.push_back(timeSeries(data.series, "circulation", scale(25.0), [](const Sample& s) { return s.circulation; }));
     return plot::lineChart(chart);
 }
 
 // Per step rather than per sample, so that the scale does not depend on how
 // often the run samples. The first sample has no interval before it.
-std::string budgetChart(const ReportData& data) {
+std::string budgetChart(const RunStatistics& data) {
     plot::Chart chart;
     chart.title = "Heat budget";
     chart.x.label = "time (s)";
@@ -147,7 +147,7 @@ std::string budgetChart(const ReportData& data) {
     chart.width = 1140;
     chart.height = 360;
     chart.zeroLine = true;
-    const auto& samples = data.samples;
+    const auto& samples = data.series;
     auto perStep = [&](size_t i, double value) {
         if (i == 0) return nan;
         const double steps = static_cast<double>(samples[i].step - samples[i - 1].step);
@@ -176,12 +176,12 @@ std::string budgetChart(const ReportData& data) {
 }
 
 // The budget's totals over the whole run, with the share of each.
-std::string budgetTable(const ReportData& data) {
+std::string budgetTable(const RunStatistics& data) {
     std::string out = "<table class=\"numbers\">\n<tr><th>mechanism</th><th>total (°C summed over balls)</th></tr>\n";
     double net = 0.0;
     for (const Mechanism& m : mechanisms) {
         double total = 0.0;
-        for (const Sample& s : data.samples) total += s.budget.*(m.field);
+        for (const Sample& s : data.series) total += s.budget.*(m.field);
         net += total;
         out += "<tr><td><span class=\"swatch\" style=\"background:" + plot::colourText(m.colour) + "\"></span>" +
                m.name + "</td><td>" + formatFixed(total, 1) + "</td></tr>\n";
@@ -190,9 +190,7 @@ std::string budgetTable(const ReportData& data) {
     return out;
 }
 
-double bandHeight(int band) { return roomHeight - (band + 0.5) * profileBandHeight; }
-
-std::string profileChart(const ReportData& data, bool speed) {
+std::string profileChart(const RunStatistics& data, bool speed) {
     plot::Chart chart;
     chart.width = 540;
     chart.height = 380;
@@ -223,7 +221,7 @@ std::string profileChart(const ReportData& data, bool speed) {
     return plot::lineChart(chart);
 }
 
-std::string fieldMap(const ReportData& data) {
+std::string fieldMap(const RunStatistics& data) {
     plot::ColourMap map;
     map.title = "Mean temperature and velocity by cell";
     map.columns = fieldColumns;
@@ -288,7 +286,7 @@ RoomPicture copyRoomPicture(const PixelView& view, int width, int height) {
     return picture;
 }
 
-std::string reportHtml(const ReportData& data) {
+std::string reportHtml(const RunStatistics& data, const RoomPicture* picture) {
     std::string out;
     out.reserve(1 << 20);
     out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -298,17 +296,17 @@ std::string reportHtml(const ReportData& data) {
     out += "</style>\n</head>\n<body>\n<main>\n<h1>Caloria statistics report</h1>\n";
     const std::string population = data.settings.population.empty() ? "" : data.settings.population + " population, ";
     out += "<p class=\"lead\">" + escapeXml(population) + std::to_string(data.settings.steps) + " steps";
-    if (!data.samples.empty()) out += ", " + formatFixed(data.samples.back().time, 1) + " s of simulated time";
+    if (!data.series.empty()) out += ", " + formatFixed(data.series.back().time, 1) + " s of simulated time";
     out += ".</p>\n";
 
     out += "<section>\n<h2>Run</h2>\n<div class=\"columns\">\n" + settingsTable(data);
-    if (data.picture && data.picture->width > 0 && data.picture->height > 0) {
+    if (picture != nullptr && picture->width > 0 && picture->height > 0) {
         // Half size: the balls still read as discs, and the page stays light.
         const int factor = 2;
         out += "<figure style=\"margin:0\"><img class=\"room\" alt=\"The room at the end of the run\" width=\"" +
-               std::to_string(data.picture->width / factor) + "\" height=\"" +
-               std::to_string(data.picture->height / factor) + "\" src=\"data:image/png;base64," +
-               base64(pngOfPicture(*data.picture, factor)) +
+               std::to_string(picture->width / factor) + "\" height=\"" +
+               std::to_string(picture->height / factor) + "\" src=\"data:image/png;base64," +
+               base64(pngOfPicture(*picture, factor)) +
                "\"><figcaption class=\"note\">The room at the last step, at half size.</figcaption></figure>\n";
     }
     out += "</div>\n</section>\n";
@@ -339,13 +337,8 @@ std::string reportHtml(const ReportData& data) {
     return out;
 }
 
-IoResult writeReport(const ReportData& data, const char* path) {
-    const std::string page = reportHtml(data);
-    std::FILE* file = openOutputFile(path, "wb");
-    if (file == nullptr) return outputFailure("report", path, errno);
-    errno = 0;
-    const bool written = std::fwrite(page.data(), 1, page.size(), file) == page.size();
-    return closeOutputFile(file, "report", path, written, errno);
+IoResult writeReport(const RunStatistics& data, const RoomPicture* picture, const char* path) {
+    return writeTextFile("report", path, reportHtml(data, picture));
 }
 
 namespace {

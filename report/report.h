@@ -3,7 +3,6 @@
 // fetched from elsewhere, plots as inline SVG, the room's picture as a data
 // URI), written from the run's statistics records.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,19 +22,13 @@ struct RoomPicture {
 // The room part of a surface: the top-left width x height pixels of view.
 RoomPicture copyRoomPicture(const PixelView& view, int width, int height);
 
-struct ReportData {
-    RunSettings settings;
-    std::vector<Sample> samples;
-    Averages averages;
-    std::optional<RoomPicture> picture;  // none when the run does not draw
-};
-
-// The page.
-std::string reportHtml(const ReportData& data);
+// The page of a run's statistics; picture is null when the run does not
+// draw.
+std::string reportHtml(const RunStatistics& run, const RoomPicture* picture = nullptr);
 
 // Writes the page to path, creating missing folders; a file that could not
 // be written whole is removed, and the result says why.
-IoResult writeReport(const ReportData& data, const char* path);
+IoResult writeReport(const RunStatistics& run, const RoomPicture* picture, const char* path);
 
 // An uncompressed PNG (stored deflate blocks) of the picture shrunk by
 // factor in each direction, each pixel the mean of its block.

@@ -2,6 +2,10 @@
 """Checks a page that Caloria wrote (the statistics report, the sweep's page).
 
   check_page.py PAGE [--svgs N] [--picture]
+  check_page.py --batch CALORIA_BATCH
+
+The second form runs a short batch run with --report, with drawing and
+without, and checks both pages (six charts; the picture only when it draws).
 
 The page must parse as HTML with every element closed in order, run nothing
 and fetch nothing; each inline SVG must be well-formed XML and render with
@@ -119,14 +123,35 @@ def blank_reason(data):
     return None
 
 
+def batch_pages(batch):
+    """Short runs of the batch runner, each checked; the number that failed."""
+    failed = 0
+    with tempfile.TemporaryDirectory() as folder:
+        for draw in (True, False):
+            page = os.path.join(folder, "drawn" if draw else "undrawn", "report.html")
+            command = [batch, "--population", "random", "--count", "400", "--seed", "5", "--steps", "120",
+                       "--quiet", "--report", page] + ([] if draw else ["--no-draw"])
+            run = subprocess.run(command, capture_output=True, text=True)
+            if run.returncode != 0:
+                print(f"{' '.join(command)}: exit {run.returncode}\n{run.stderr}")
+                failed += 1
+                continue
+            failed += check_page(page, 6, draw, forbid_picture=not draw)
+    return failed
+
+
 def main():
     args = sys.argv[1:]
     if not args:
         print(__doc__)
         return 2
-    page_path = args[0]
+    if args[0] == "--batch":
+        return 1 if batch_pages(args[1]) else 0
     want_svgs = int(args[args.index("--svgs") + 1]) if "--svgs" in args else None
-    want_picture = "--picture" in args
+    return check_page(args[0], want_svgs, "--picture" in args)
+
+
+def check_page(page_path, want_svgs, want_picture, forbid_picture=False):
     with open(page_path, encoding="utf-8") as f:
         page = f.read()
 
@@ -164,6 +189,8 @@ def main():
                 problems.append(f"SVG {i} renders blank: {reason}")
 
     pictures = [src for src in parser.images if src.startswith("data:image/png;base64,")]
+    if forbid_picture and pictures:
+        problems.append(f"{len(pictures)} embedded pictures in a run that does not draw")
     if want_picture:
         if len(pictures) != 1:
             problems.append(f"{len(pictures)} embedded pictures, 1 expected")

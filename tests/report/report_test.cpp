@@ -27,9 +27,9 @@ uint32_t bigEndian(const std::string& s, size_t at) {
 
 // A short run's records: enough for every chart to have lines, an empty
 // cell and a gap.
-ReportData smallRun() {
-    ReportData data;
-    data.settings = {"mixed", "7009 balls", 1.275, 0.99013, 0.99999, 0.16, 1.5, "7", 40, 512.5};
+RunStatistics smallRun() {
+    RunStatistics data;
+    data.settings = {"mixed", "7009 balls", 1.275, 0.99013, 0.99999, 0.16, 1.5, "7", 40, 512.5, 10};
     for (int i = 0; i <= 4; ++i) {
         Sample s;
         s.step = i * 10;
@@ -42,7 +42,7 @@ ReportData smallRun() {
         s.rmsSpeed = 3.0 * i;
         s.circulation = i - 1.5;
         if (i > 0) s.budget = {900.0, -10.0, -200.0, -150.0, -300.0, 2.0, 0.0};
-        data.samples.push_back(s);
+        data.series.push_back(s);
     }
     data.averages.fromStep = 20;
     data.averages.samples = 3;
@@ -54,14 +54,13 @@ ReportData smallRun() {
 }
 
 TEST(ReportPage, StandsAloneWithEveryChart) {
-    ReportData data = smallRun();
+    RunStatistics data = smallRun();
     data.settings.population = "<b>mixed</b> & more";
     RoomPicture picture;
     picture.width = 8;
     picture.height = 4;
     picture.pixels.assign(32, 0x000000FFu);
-    data.picture = picture;
-    const std::string page = reportHtml(data);
+    const std::string page = reportHtml(data, &picture);
 
     EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
     EXPECT_EQ(count(page, "<svg "), 6u);  // temperatures, motion, budget, two profiles, field
@@ -91,7 +90,7 @@ TEST(ReportPage, NoPictureWhenTheRunDoesNotDraw) {
 }
 
 TEST(ReportPage, NoSamplesYetStillMakesAPage) {
-    ReportData data;
+    RunStatistics data;
     const std::string page = reportHtml(data);
     EXPECT_EQ(count(page, "<svg "), 6u);
     EXPECT_EQ(page.find("nan"), std::string::npos);
@@ -103,14 +102,14 @@ TEST(ReportFile, AFailedWriteLeavesNoFile) {
     // A file where the report's folder should be.
     test::writeFile(folder / "blocker", "x");
     const fs::path path = folder / "blocker" / "report.html";
-    const IoResult result = writeReport(smallRun(), path.string().c_str());
+    const IoResult result = writeReport(smallRun(), nullptr, path.string().c_str());
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.message.find("report"), std::string::npos);
     EXPECT_FALSE(fs::exists(path));
 
     const fs::path good = folder / "sub" / "report.html";
-    ASSERT_TRUE(writeReport(smallRun(), good.string().c_str()).ok);
-    EXPECT_EQ(test::readFile(good), reportHtml(smallRun()));
+    ASSERT_TRUE(writeReport(smallRun(), nullptr, good.string().c_str()).ok);
+    EXPECT_EQ(test::readTextFile(good), reportHtml(smallRun()));
     fs::remove_all(folder);
 }
 

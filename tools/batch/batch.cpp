@@ -12,6 +12,7 @@
 
 #include "io/output_file.h"
 #include "io/state_file.h"
+#include "report/report.h"
 #include "sim/contact_search.h"
 #include "sim/host.h"
 #include "loop/loop.h"
@@ -32,7 +33,7 @@ const char* batchUsage() {
            "                      [--radius R] [--seed S])\n"
            "                     --steps K [--save FILE] [--output DIR] [--frame-logs] [--snapshots]\n"
            "                     [--no-draw] [--quiet] [--plain-search] [--draw-inline] [--draw-twice]\n"
-           "                     [--stats FILE] [--stats-every N] [--profile FILE] [--field FILE]\n"
+           "                     [--stats FILE] [--stats-every N] [--profile FILE] [--field FILE] [--report FILE]\n"
            "                     [--average-from STEP] [--added-heat X] [--conduction X]\n"
            "                     [--ambient-exchange X] [--time-step X] [--buoyancy X]\n";
 }
@@ -168,6 +169,7 @@ const std::map<std::string, std::string BatchOptions::*> fileOptions = {
     {"--stats", &BatchOptions::statsFile},
     {"--profile", &BatchOptions::profileFile},
     {"--field", &BatchOptions::fieldFile},
+    {"--report", &BatchOptions::reportFile},
 };
 
 using Coefficient = std::optional<double> BatchOptions::*;
@@ -459,6 +461,23 @@ int runBatch(const BatchOptions& given, RunStatistics* statistics) {
         RunStatistics run = recorder->snapshot();
         run.settings = runSettings(*state, options, seed, rate);
         unwrittenFiles += writeStatisticsFiles(run, options);
+        if (!options.reportFile.empty()) {
+            // The room as the last step left it, when the run draws.
+            std::optional<RoomPicture> picture;
+            if (draw) {
+                const Surface& window = host.window();
+                std::vector<uint32_t> pixels(static_cast<size_t>(window.width()) * static_cast<size_t>(window.height()));
+                window.copyPixelsTo(pixels.data());
+                picture = copyRoomPicture(PixelView{pixels.data(), window.width(), window.height(),
+                                                    window.width() * static_cast<int>(sizeof(uint32_t))},
+                                          static_cast<int>(2.0 * state->halfWidth), static_cast<int>(2.0 * state->halfHeight));
+            }
+            const IoResult written = writeReport(run, picture ? &*picture : nullptr, options.reportFile.c_str());
+            if (!written.ok) {
+                reportProblem(written.message);
+                ++unwrittenFiles;
+            }
+        }
         if (statistics != nullptr) *statistics = std::move(run);
     }
     if (unwrittenFiles > 0) {

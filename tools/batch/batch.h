@@ -32,6 +32,7 @@ struct BatchOptions {
     std::string statsFile;
     std::string profileFile;
     std::string fieldFile;
+    std::string reportFile;  // --report: the page of charts
     long long statsEvery = 10;
     std::optional<long long> averageFrom;
 
@@ -44,7 +45,9 @@ struct BatchOptions {
     std::optional<double> buoyancy;
 
     // Whether the run keeps statistics: some output wants them.
-    bool keepsStatistics() const { return !statsFile.empty() || !profileFile.empty() || !fieldFile.empty(); }
+    bool keepsStatistics() const {
+        return !statsFile.empty() || !profileFile.empty() || !fieldFile.empty() || !reportFile.empty();
+    }
     // The averaging window's first step.
     long long averagingFrom() const { return averageFrom ? *averageFrom : steps / 2; }
 };
