@@ -285,12 +285,12 @@ std::string numberText(double value) {
     return std::string(buffer, end);
 }
 
-std::vector<Run> expandGrid(const SweepOptions& options, const std::string& folder) {
-    std::vector<Run> runs;
+std::vector<GridRun> expandGrid(const SweepOptions& options, const std::string& folder) {
+    std::vector<GridRun> runs;
     std::vector<size_t> at(options.parameters.size(), 0);
     for (;;) {
         for (const uint32_t seed : options.seeds) {
-            Run run;
+            GridRun run;
             run.index = static_cast<int>(runs.size()) + 1;
             for (size_t p = 0; p < options.parameters.size(); ++p) run.values.push_back(options.parameters[p].values[at[p]]);
             run.seed = seed;
@@ -311,7 +311,7 @@ std::vector<Run> expandGrid(const SweepOptions& options, const std::string& fold
     }
 }
 
-std::vector<std::string> batchArguments(const SweepOptions& o, const Run& run) {
+std::vector<std::string> batchArguments(const SweepOptions& o, const GridRun& run) {
     auto in = [&](const char* file) { return (fs::path(run.folder) / file).string(); };
     std::vector<std::string> a = {o.batch, "--population", o.population};
     if (o.preset) a.insert(a.end(), {"--preset", std::to_string(*o.preset)});
@@ -328,7 +328,7 @@ std::vector<std::string> batchArguments(const SweepOptions& o, const Run& run) {
     return a;
 }
 
-std::string commandLine(const SweepOptions& options, const Run& run) {
+std::string commandLine(const SweepOptions& options, const GridRun& run) {
     std::string line;
     for (const std::string& word : batchArguments(options, run)) {
         if (!line.empty()) line += ' ';
@@ -339,15 +339,15 @@ std::string commandLine(const SweepOptions& options, const Run& run) {
            shellQuote((fs::path(run.folder) / "batch.log").string()) + " 2>&1";
 }
 
-std::string manifestCsv(const SweepOptions& o, const std::vector<Run>& runs) {
+std::string manifestCsv(const SweepOptions& o, const std::vector<GridRun>& runs) {
     const long long averageFrom = o.averageFrom ? *o.averageFrom : o.steps / 2;
     std::string out = "run,folder,steps,average_from,seed";
-    for (const Parameter& p : o.parameters) out += "," + p.column;
+    for (const Parameter& p : o.parameters) (out += ',') += p.column;
     out += "\n";
-    for (const Run& run : runs) {
+    for (const GridRun& run : runs) {
         out += fs::path(run.folder).filename().string() + "," + fs::path(run.folder).filename().string() + "," +
                std::to_string(o.steps) + "," + std::to_string(averageFrom) + "," + std::to_string(run.seed);
-        for (double v : run.values) out += "," + numberText(v);
+        for (double v : run.values) (out += ',') += numberText(v);
         out += "\n";
     }
     return out;
@@ -391,9 +391,9 @@ int runSweep(const SweepOptions& given, const std::string& programPath) {
         std::fprintf(stderr, "caloria-sweep: cannot create %s: %s\n", folder.c_str(), error.message().c_str());
         return 1;
     }
-    const std::vector<Run> runs = expandGrid(options, folder);
+    const std::vector<GridRun> runs = expandGrid(options, folder);
     std::string commands;
-    for (const Run& run : runs) commands += commandLine(options, run) + "\n";
+    for (const GridRun& run : runs) commands += commandLine(options, run) + "\n";
     const std::string commandsFile = (fs::path(folder) / "commands.txt").string();
     if (!writeFile(commandsFile, commands, "command file") ||
         !writeFile((fs::path(folder) / "runs.csv").string(), manifestCsv(options, runs), "run table")) {
@@ -498,15 +498,15 @@ bool collectSummary(const std::string& folder, Summary& summary, std::string& er
 
 std::string summaryCsv(const Summary& summary) {
     std::string out = "run";
-    for (const std::string& p : summary.parameters) out += "," + p;
+    for (const std::string& p : summary.parameters) (out += ',') += p;
     out += ",samples";
-    for (const std::string& m : summary.measures) out += "," + m;
+    for (const std::string& m : summary.measures) (out += ',') += m;
     out += "\n";
     for (const Summary::Row& row : summary.rows) {
         out += row.run;
-        for (double v : row.parameters) out += "," + (std::isnan(v) ? std::string() : numberText(v));
-        out += "," + std::to_string(row.samples);
-        for (double v : row.means) out += "," + (std::isnan(v) ? std::string() : numberText(v));
+        for (double v : row.parameters) (out += ',') += (std::isnan(v) ? std::string() : numberText(v));
+        (out += ',') += std::to_string(row.samples);
+        for (double v : row.means) (out += ',') += (std::isnan(v) ? std::string() : numberText(v));
         out += "\n";
     }
     return out;
@@ -539,17 +539,33 @@ std::string summaryHtml(const Summary& summary) {
         "svg { max-width: 100%; height: auto; display: block; }\n</style>\n</head>\n<body>\n<main>\n"
         "<h1>Caloria sweep</h1>\n<p>" +
         std::to_string(summary.rows.size()) +
-        " runs; each measure is its mean over the run's averaging window.</p>\n";
-    for (size_t m = 0; m < summary.measures.size(); ++m) {
-        out += "<h2>" + plot::escapeXml(summary.measures[m]) + "</h2>\n<div class=\"grid\">\n";
-        for (const size_t p : varied) {
+        " runs; each dot is a run's mean of the measure over its averaging window, the line the mean of the "
+        "runs at each value.</p>\n";
+    for (const size_t p : varied) {
+        ((out += "<h2>Against ") += plot::escapeXml(summary.parameters[p])) += "</h2>\n<div class=\"grid\">\n";
+        // A little room either side, so the dots at the ends stay whole.
+        double low = INFINITY, high = -INFINITY;
+        for (const auto& row : summary.rows) {
+            if (std::isnan(row.parameters[p])) continue;
+            low = std::min(low, row.parameters[p]);
+            high = std::max(high, row.parameters[p]);
+        }
+        const double pad = high > low ? (high - low) * 0.06 : 0.5;
+        for (size_t m = 0; m < summary.measures.size(); ++m) {
+            // The time is the same in every run; it says nothing here.
+            if (summary.measures[m] == "time") continue;
             plot::Chart chart;
-            chart.width = 370;
+            chart.width = 350;
             chart.height = 250;
-            chart.title = summary.measures[m] + " against " + summary.parameters[p];
+            chart.title = summary.measures[m];
             chart.x.label = summary.parameters[p];
             chart.y.label = summary.measures[m];
+            if (std::isfinite(low)) {
+                chart.x.low = low - pad;
+                chart.x.high = high + pad;
+            }
             plot::Series runs;
+            runs.name = "run";
             runs.colour = 0x00A0522D;  // blue-grey dots
             runs.line = false;
             runs.markers = true;
@@ -563,13 +579,14 @@ std::string summaryHtml(const Summary& summary) {
                 means[x].second += 1;
             }
             plot::Series mean;
+            mean.name = "mean";
             mean.colour = 0x00222222;
             for (const auto& [x, sum] : means) {
                 mean.x.push_back(x);
                 mean.y.push_back(sum.first / sum.second);
             }
             chart.series = {mean, runs};
-            out += "<div>\n" + plot::lineChart(chart) + "</div>\n";
+            ((out += "<div>\n") += plot::lineChart(chart)) += "</div>\n";
         }
         out += "</div>\n";
     }

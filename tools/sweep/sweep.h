@@ -58,7 +58,7 @@ std::string numberText(double value);
 
 // One run of the grid: its values, in the order of the parameters, and its
 // seed.
-struct Run {
+struct GridRun {
     int index = 0;  // from 1
     std::vector<double> values;
     uint32_t seed = 1;
@@ -67,17 +67,17 @@ struct Run {
 
 // Every combination of the parameters' values and the seeds, the seeds
 // varying fastest; each run in a folder of its own under folder.
-std::vector<Run> expandGrid(const SweepOptions& options, const std::string& folder);
+std::vector<GridRun> expandGrid(const SweepOptions& options, const std::string& folder);
 
 // The arguments of caloria-batch for one run (the program first).
-std::vector<std::string> batchArguments(const SweepOptions& options, const Run& run);
+std::vector<std::string> batchArguments(const SweepOptions& options, const GridRun& run);
 // That, as one line for a shell, with the run's console output kept in its
 // folder.
-std::string commandLine(const SweepOptions& options, const Run& run);
+std::string commandLine(const SweepOptions& options, const GridRun& run);
 
 // The table of the runs (run, folder, steps, average_from, seed and the
 // parameters), read back by collect.
-std::string manifestCsv(const SweepOptions& options, const std::vector<Run>& runs);
+std::string manifestCsv(const SweepOptions& options, const std::vector<GridRun>& runs);
 // A Slurm job array: task i runs line i of commandsFile.
 std::string slurmScript(const std::string& commandsFile, const std::string& folder, size_t runs);
 
