@@ -49,6 +49,8 @@ KeyOutcome handleKey(SimulationState& state, Console& console, int virtualKeyCod
         }
         case keyQ:
             return KeyOutcome::Quit;
+        case keyR:
+            return KeyOutcome::Report;
         default:
             return KeyOutcome::Ignored;
     }
@@ -65,6 +67,7 @@ MenuAction menuCommandAction(int command) {
         case commandSettings: return MenuAction::OpenParameters;
         case commandHelp: return MenuAction::OpenHelp;
         case commandSave: return MenuAction::ChooseLogFolder;
+        case commandReport: return MenuAction::WriteReport;
         default: return MenuAction::NotACommand;
     }
 }

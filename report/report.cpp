@@ -273,14 +273,18 @@ img.room { image-rendering: auto; border: 1px solid #444; max-width: 100%; heigh
 
 }  // namespace
 
-RoomPicture copyRoomPicture(const PixelView& view, int width, int height) {
+RoomPicture copyRoomPicture(int surfaceWidth, int surfaceHeight, int roomWidth, int roomHeight,
+                            const std::function<void(uint32_t*)>& copyAll) {
+    std::vector<uint32_t> whole(static_cast<size_t>(std::max(0, surfaceWidth)) *
+                                static_cast<size_t>(std::max(0, surfaceHeight)));
+    if (whole.empty()) return {};
+    copyAll(whole.data());
     RoomPicture picture;
-    picture.width = std::max(0, std::min(width, view.width));
-    picture.height = std::max(0, std::min(height, view.height));
+    picture.width = std::clamp(roomWidth, 0, surfaceWidth);
+    picture.height = std::clamp(roomHeight, 0, surfaceHeight);
     picture.pixels.reserve(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
     for (int y = 0; y < picture.height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const unsigned char*>(view.pixels) +
-                                                            static_cast<size_t>(y) * static_cast<size_t>(view.stride));
+        const auto row = whole.begin() + static_cast<ptrdiff_t>(y) * surfaceWidth;
         picture.pixels.insert(picture.pixels.end(), row, row + picture.width);
     }
     return picture;

@@ -3,11 +3,11 @@
 // fetched from elsewhere, plots as inline SVG, the room's picture as a data
 // URI), written from the run's statistics records.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "io/io_result.h"
-#include "io/pixel_view.h"
 #include "stats/measures.h"
 
 namespace caloria {
@@ -19,8 +19,11 @@ struct RoomPicture {
     std::vector<uint32_t> pixels;  // width * height
 };
 
-// The room part of a surface: the top-left width x height pixels of view.
-RoomPicture copyRoomPicture(const PixelView& view, int width, int height);
+// The room part of a surface of surfaceWidth x surfaceHeight pixels: its
+// top-left roomWidth x roomHeight pixels. copyAll fills a buffer with the
+// whole surface, rows from the top (Surface::copyPixelsTo, under its lock).
+RoomPicture copyRoomPicture(int surfaceWidth, int surfaceHeight, int roomWidth, int roomHeight,
+                            const std::function<void(uint32_t* pixels)>& copyAll);
 
 // The page of a run's statistics; picture is null when the run does not
 // draw.

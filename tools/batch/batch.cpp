@@ -466,11 +466,9 @@ int runBatch(const BatchOptions& given, RunStatistics* statistics) {
             std::optional<RoomPicture> picture;
             if (draw) {
                 const Surface& window = host.window();
-                std::vector<uint32_t> pixels(static_cast<size_t>(window.width()) * static_cast<size_t>(window.height()));
-                window.copyPixelsTo(pixels.data());
-                picture = copyRoomPicture(PixelView{pixels.data(), window.width(), window.height(),
-                                                    window.width() * static_cast<int>(sizeof(uint32_t))},
-                                          static_cast<int>(2.0 * state->halfWidth), static_cast<int>(2.0 * state->halfHeight));
+                picture = copyRoomPicture(window.width(), window.height(), static_cast<int>(2.0 * state->halfWidth),
+                                          static_cast<int>(2.0 * state->halfHeight),
+                                          [&](uint32_t* pixels) { window.copyPixelsTo(pixels); });
             }
             const IoResult written = writeReport(run, picture ? &*picture : nullptr, options.reportFile.c_str());
             if (!written.ok) {

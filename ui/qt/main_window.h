@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <functional>
 #include <map>
+#include <string>
 
 #include "ui/qt/shell_services.h"
 
@@ -71,6 +72,9 @@ public:
     // window thread takes copies of them (StatisticsRecorder::snapshot).
     void setStatistics(const StatisticsRecorder* statistics) { statistics_ = statistics; }
     const StatisticsRecorder* statistics() const { return statistics_; }
+    // How a written statistics report is shown: the default browser, unless
+    // replaced (tests open no browser). True when it was shown.
+    void setReportOpener(std::function<bool(const std::string& path)> open) { openReport_ = std::move(open); }
 
     // The accelerator command of a key event, 0 when it is none.
     static int acceleratorCommand(const QKeyEvent& event);
@@ -87,6 +91,8 @@ protected:
 
 private:
     void buildMenu();
+    // File > "Statistics report...", R and F3.
+    void writeReport();
     // The window system asks for the window afresh: the back buffer
     // replaces the window surface, as a paint of the window does.
     void paintWindow();
@@ -102,6 +108,7 @@ private:
     QTimer displayTimer_;
     std::map<int, QAction*> actions_;
     const StatisticsRecorder* statistics_ = nullptr;
+    std::function<bool(const std::string&)> openReport_;
 };
 
 }  // namespace caloria

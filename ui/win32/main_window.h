@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
 
 #include "render/screen_copy.h"
 
@@ -57,6 +58,10 @@ public:
     // window thread takes copies of them (StatisticsRecorder::snapshot).
     void setStatistics(const StatisticsRecorder* statistics) { statistics_ = statistics; }
     const StatisticsRecorder* statistics() const { return statistics_; }
+    // How a written statistics report is shown: the default browser
+    // (ShellExecuteA), unless replaced (tests open no browser). True when it
+    // was shown.
+    void setReportOpener(std::function<bool(const std::string& path)> open) { openReport_ = std::move(open); }
 
     // The window procedure's work for this window.
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -68,6 +73,8 @@ public:
 private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void runCommand(int command);
+    // File > "Statistics report...", R and F3.
+    void writeReport();
     void showSurface();
 
     SimulationState& state_;
@@ -79,6 +86,7 @@ private:
     HWND window_ = nullptr;
     HANDLE workerThread_ = nullptr;
     const StatisticsRecorder* statistics_ = nullptr;
+    std::function<bool(const std::string&)> openReport_;
 };
 
 }  // namespace caloria::win32
