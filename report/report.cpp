@@ -267,6 +267,8 @@ table.numbers th:first-child, table.numbers td:first-child { text-align: left; }
 table.numbers tr.sum td { border-top: 1px solid #999; font-weight: bold; }
 .swatch { display: inline-block; width: 10px; height: 10px; margin-right: 6px; border-radius: 2px; }
 .columns { display: flex; flex-wrap: wrap; gap: 28px; align-items: flex-start; }
+.columns figure { flex: 1 1 420px; margin: 0; }
+.columns img { width: 100%; }
 .note { color: #555; font-size: 13px; margin: 8px 0 0; }
 img.room { image-rendering: auto; border: 1px solid #444; max-width: 100%; height: auto; }
 )";
@@ -307,7 +309,7 @@ std::string reportHtml(const RunStatistics& data, const RoomPicture* picture) {
     if (picture != nullptr && picture->width > 0 && picture->height > 0) {
         // Half size: the balls still read as discs, and the page stays light.
         const int factor = 2;
-        out += "<figure style=\"margin:0\"><img class=\"room\" alt=\"The room at the end of the run\" width=\"" +
+        out += "<figure><img class=\"room\" alt=\"The room at the end of the run\" width=\"" +
                std::to_string(picture->width / factor) + "\" height=\"" +
                std::to_string(picture->height / factor) + "\" src=\"data:image/png;base64," +
                base64(pngOfPicture(*picture, factor)) +

@@ -18,11 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-size_t count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
+using test::occurrences;
 
 class StatisticsReport : public ::testing::Test {
 protected:
@@ -64,8 +60,8 @@ TEST_F(StatisticsReport, WrittenIntoTheOutputFolderNamedAndOpened) {
     EXPECT_EQ(console.output, "Statistics report written to " + path + "\n");
     EXPECT_EQ(opened, std::vector<std::string>{path});
     const std::string page = test::readTextFile(path);
-    EXPECT_EQ(count(page, "<svg "), 6u);
-    EXPECT_EQ(count(page, "<img "), 1u);
+    EXPECT_EQ(occurrences(page, "<svg "), 6u);
+    EXPECT_EQ(occurrences(page, "<img "), 1u);
     // The settings in use now, and the sample the recorder holds.
     EXPECT_NE(page.find("<th>Added heat</th><td>1.333</td>"), std::string::npos);
     EXPECT_NE(page.find("<th>Balls</th><td>60 balls of radius"), std::string::npos);
@@ -77,7 +73,7 @@ TEST_F(StatisticsReport, WithoutStatisticsOrPictureStillAPage) {
     sources.picture = nullptr;
     ASSERT_TRUE(writeStatisticsReport(*state, sources, console).ok);
     const std::string page = test::readTextFile(folder / "Report.html");
-    EXPECT_EQ(count(page, "<svg "), 6u);
+    EXPECT_EQ(occurrences(page, "<svg "), 6u);
     EXPECT_EQ(page.find("<img "), std::string::npos);
 }
 
@@ -87,7 +83,7 @@ TEST_F(StatisticsReport, AFailedWriteIsSaidAndNothingOpens) {
     EXPECT_FALSE(writeStatisticsReport(*state, sources, console).ok);
     EXPECT_EQ(console.output.rfind("cannot write report " + (folder / "blocker").string() + "/Report.html: ", 0), 0u)
         << console.output;
-    EXPECT_EQ(count(console.output, "\n"), 1u);
+    EXPECT_EQ(occurrences(console.output, "\n"), 1u);
     EXPECT_TRUE(opened.empty());
 }
 

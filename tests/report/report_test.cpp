@@ -12,11 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-size_t count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
+using test::occurrences;
 
 uint32_t bigEndian(const std::string& s, size_t at) {
     return (static_cast<uint32_t>(static_cast<unsigned char>(s[at])) << 24) |
@@ -63,16 +59,16 @@ TEST(ReportPage, StandsAloneWithEveryChart) {
     const std::string page = reportHtml(data, &picture);
 
     EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
-    EXPECT_EQ(count(page, "<svg "), 6u);  // temperatures, motion, budget, two profiles, field
-    EXPECT_EQ(count(page, "</svg>"), 6u);
+    EXPECT_EQ(occurrences(page, "<svg "), 6u);  // temperatures, motion, budget, two profiles, field
+    EXPECT_EQ(occurrences(page, "</svg>"), 6u);
     // Nothing runs and nothing is fetched: the only address is the SVG
     // namespace, which names and loads nothing.
     EXPECT_EQ(page.find("<script"), std::string::npos);
     EXPECT_EQ(page.find("href="), std::string::npos);
     EXPECT_EQ(page.find("url(http"), std::string::npos);
     EXPECT_EQ(page.find("src=\"http"), std::string::npos);
-    EXPECT_EQ(count(page, "http"), count(page, "xmlns=\"http://www.w3.org/2000/svg\""));
-    EXPECT_EQ(count(page, "src=\"data:image/png;base64,"), 1u);
+    EXPECT_EQ(occurrences(page, "http"), occurrences(page, "xmlns=\"http://www.w3.org/2000/svg\""));
+    EXPECT_EQ(occurrences(page, "src=\"data:image/png;base64,"), 1u);
     // Settings are text, whatever they hold.
     EXPECT_EQ(page.find("<b>mixed"), std::string::npos);
     EXPECT_NE(page.find("&lt;b&gt;mixed&lt;/b&gt; &amp; more"), std::string::npos);
@@ -86,13 +82,13 @@ TEST(ReportPage, StandsAloneWithEveryChart) {
 TEST(ReportPage, NoPictureWhenTheRunDoesNotDraw) {
     const std::string page = reportHtml(smallRun());
     EXPECT_EQ(page.find("<img"), std::string::npos);
-    EXPECT_EQ(count(page, "<svg "), 6u);
+    EXPECT_EQ(occurrences(page, "<svg "), 6u);
 }
 
 TEST(ReportPage, NoSamplesYetStillMakesAPage) {
     RunStatistics data;
     const std::string page = reportHtml(data);
-    EXPECT_EQ(count(page, "<svg "), 6u);
+    EXPECT_EQ(occurrences(page, "<svg "), 6u);
     EXPECT_EQ(page.find("nan"), std::string::npos);
 }
 

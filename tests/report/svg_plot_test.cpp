@@ -5,14 +5,12 @@
 #include <cmath>
 #include <set>
 
+#include "tests/support/files.h"
+
 namespace caloria::plot {
 namespace {
 
-size_t count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
+using caloria::test::occurrences;
 
 struct TickCase {
     double low, high;
@@ -83,7 +81,7 @@ TEST(EscapeXml, MarkupInTextStaysText) {
     EXPECT_EQ(svg.find("<i>"), std::string::npos);
     EXPECT_NE(svg.find("&lt;i&gt;mean&lt;/i&gt;"), std::string::npos);
     EXPECT_NE(svg.find("a &amp; b"), std::string::npos);
-    EXPECT_EQ(count(svg, "</svg>"), 1u);
+    EXPECT_EQ(occurrences(svg, "</svg>"), 1u);
 }
 
 TEST(ColourText, ProgramColoursKeepRedInTheLowByte) {
@@ -104,9 +102,9 @@ TEST(LineChart, PointsThatAreNotNumbersBreakTheLine) {
     ASSERT_NE(at, std::string::npos);
     const std::string d = svg.substr(at + 9, svg.find('"', at + 9) - at - 9);
     // Two runs of two points; the lone point at x = 6 is a dot.
-    EXPECT_EQ(count(d, "M"), 2u);
-    EXPECT_EQ(count(d, "L"), 2u);
-    EXPECT_EQ(count(svg, "<circle"), 1u);
+    EXPECT_EQ(occurrences(d, "M"), 2u);
+    EXPECT_EQ(occurrences(d, "L"), 2u);
+    EXPECT_EQ(occurrences(svg, "<circle"), 1u);
     EXPECT_EQ(svg.find("nan"), std::string::npos);
     EXPECT_EQ(svg.find("inf"), std::string::npos);
 }

@@ -13,11 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-size_t count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
+using test::occurrences;
 
 TEST(SweepLists, NumbersMustReadWholeAsFiniteNumbers) {
     std::vector<double> v;
@@ -122,16 +118,16 @@ TEST(SweepCommands, OneLinePerRunWithItsOwnFiles) {
     o.batch = "/opt/it's here/caloria-batch";
     const std::vector<GridRun> runs = expandGrid(o, "/tmp/a sweep");
     const std::vector<std::string> args = batchArguments(o, runs[0]);
+    const fs::path run = fs::path("/tmp/a sweep") / "run-0001";
+    auto in = [&](const char* file) { return (run / file).string(); };
     const std::vector<std::string> expected = {"/opt/it's here/caloria-batch", "--population", "mixed", "--seed", "1",
-                                               "--steps", "200", "--conduction", "0.99", "--stats",
-                                               "/tmp/a sweep/run-0001/stats.csv", "--profile",
-                                               "/tmp/a sweep/run-0001/profile.csv", "--field",
-                                               "/tmp/a sweep/run-0001/field.csv", "--report",
-                                               "/tmp/a sweep/run-0001/report.html", "--no-draw", "--quiet"};
+                                               "--steps", "200", "--conduction", "0.99", "--stats", in("stats.csv"),
+                                               "--profile", in("profile.csv"), "--field", in("field.csv"),
+                                               "--report", in("report.html"), "--no-draw", "--quiet"};
     EXPECT_EQ(args, expected);
     const std::string line = commandLine(o, runs[0]);
     EXPECT_NE(line.find("'/opt/it'\\''s here/caloria-batch'"), std::string::npos) << line;
-    EXPECT_NE(line.find(">'/tmp/a sweep/run-0001/batch.log' 2>&1"), std::string::npos) << line;
+    EXPECT_NE(line.find(">'" + in("batch.log") + "' 2>&1"), std::string::npos) << line;
     EXPECT_EQ(line.find('\n'), std::string::npos);
 
     const std::string manifest = manifestCsv(o, runs);
@@ -179,7 +175,7 @@ TEST_F(SweepCollect, MeansOverTheWindowOneRowPerRun) {
     // One chart per measure (the time aside) against the one parameter that
     // varied.
     const std::string page = summaryHtml(summary);
-    EXPECT_EQ(count(page, "<svg "), 2u);
+    EXPECT_EQ(occurrences(page, "<svg "), 2u);
     EXPECT_NE(page.find("<h2>Against added_heat</h2>"), std::string::npos);
     EXPECT_NE(page.find("<title>circulation</title>"), std::string::npos);
     EXPECT_EQ(page.find("nan"), std::string::npos);
