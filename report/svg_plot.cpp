@@ -243,6 +243,41 @@ std::string colourText(uint32_t bgr) {
     return out;
 }
 
+Series decimated(const Series& series, size_t buckets) {
+    const size_t n = std::min(series.x.size(), series.y.size());
+    if (buckets == 0 || n <= 2 * buckets) return series;
+    Series out = series;
+    out.x.clear();
+    out.y.clear();
+    for (size_t b = 0; b < buckets; ++b) {
+        const size_t begin = n * b / buckets, end = n * (b + 1) / buckets;
+        size_t low = end, high = end;
+        bool gap = false;
+        for (size_t i = begin; i < end; ++i) {
+            if (!finite(series.x[i]) || !finite(series.y[i])) {
+                gap = true;
+                continue;
+            }
+            if (low == end || series.y[i] < series.y[low]) low = i;
+            if (high == end || series.y[i] > series.y[high]) high = i;
+        }
+        if (low != end) {
+            const size_t first = std::min(low, high), second = std::max(low, high);
+            out.x.push_back(series.x[first]);
+            out.y.push_back(series.y[first]);
+            if (second != first) {
+                out.x.push_back(series.x[second]);
+                out.y.push_back(series.y[second]);
+            }
+        }
+        if (gap) {
+            out.x.push_back(std::nan(""));
+            out.y.push_back(std::nan(""));
+        }
+    }
+    return out;
+}
+
 std::string lineChart(const Chart& chart) {
     Range xData, yData;
     double legendWidth = 0.0;
@@ -278,7 +313,7 @@ std::string lineChart(const Chart& chart) {
            num(right - left + 8) + "\" height=\"" + num(bottom - top + 8) + "\"/></clipPath>\n";
     out += "<g clip-path=\"url(#" + clip + ")\">\n";
     for (const Series& s : chart.series) {
-        if (s.line) seriesLine(out, s, sx, sy);
+        if (s.line) seriesLine(out, s.x.size() > 4000 ? decimated(s, 1000) : s, sx, sy);
         if (s.markers) seriesMarkers(out, s, sx, sy);
     }
     out += "</g>\n";

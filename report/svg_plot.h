@@ -65,8 +65,15 @@ struct Chart {
     bool zeroLine = false;  // a darker grid line at y = 0 when it is in range
 };
 
-// An <svg> element of width x height user units.
+// An <svg> element of width x height user units. A line of more than
+// 4000 points is drawn from its decimation to 1000 buckets.
 std::string lineChart(const Chart& chart);
+
+// The series with its points in buckets of consecutive points, each bucket
+// kept as its lowest and highest point in their order (so spikes stay), and
+// a point that is not a number kept where a bucket has one (so gaps stay).
+// Unchanged when it has at most 2 * buckets points.
+Series decimated(const Series& series, size_t buckets);
 
 // A grid of cells coloured by value, with an optional arrow per cell, over
 // an area with axes. Row 0 is drawn at the top.

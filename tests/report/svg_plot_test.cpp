@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -107,6 +108,32 @@ TEST(LineChart, PointsThatAreNotNumbersBreakTheLine) {
     EXPECT_EQ(occurrences(svg, "<circle"), 1u);
     EXPECT_EQ(svg.find("nan"), std::string::npos);
     EXPECT_EQ(svg.find("inf"), std::string::npos);
+}
+
+TEST(Decimation, LongSeriesKeepTheirSpikesAndGaps) {
+    Series s;
+    for (int i = 0; i < 100000; ++i) {
+        s.x.push_back(i);
+        s.y.push_back(i % 2 ? 1.0 : 0.0);
+    }
+    s.y[54321] = 50.0;   // a spike
+    s.y[70000] = NAN;    // a gap
+    const Series d = decimated(s, 500);
+    ASSERT_LE(d.x.size(), 1500u);
+    ASSERT_EQ(d.x.size(), d.y.size());
+    EXPECT_EQ(std::count(d.y.begin(), d.y.end(), 50.0), 1);
+    EXPECT_EQ(std::count_if(d.y.begin(), d.y.end(), [](double v) { return std::isnan(v); }), 1);
+    EXPECT_EQ(d.y.front(), 0.0);
+    EXPECT_TRUE(std::is_sorted(d.x.begin(), d.x.end(), [](double a, double b) { return a < b; }));
+    // Short series are left as they are.
+    Series few;
+    few.x = {0, 1, 2};
+    few.y = {1, NAN, 3};
+    EXPECT_EQ(decimated(few, 2).x.size(), 3u);
+    // A chart of a long series stays light.
+    Chart chart;
+    chart.series = {s};
+    EXPECT_LT(lineChart(chart).size(), 60000u);
 }
 
 TEST(LineChart, FixedEndsKeepTheirTicksInside) {

@@ -58,6 +58,9 @@ TEST(SweepOptions, TheGridAndItsMistakes) {
         {"--population", "mixed", "--steps", "10", "--slurm", "--sshloginfile", "h"},
         {"--population", "mixed", "--steps", "10", "--frobnicate"},
         {"--population", "mixed", "--steps"},
+        // A line end would split a line of the command file in two.
+        {"--population", "mixed", "--steps", "10", "--output", "a\ntouch /tmp/x"},
+        {"--population", "mixed", "--steps", "10", "--batch", "b\rc"},
     };
     for (const auto& arguments : bad) {
         SweepOptions rejected;

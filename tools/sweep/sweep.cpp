@@ -233,6 +233,12 @@ bool parseSweepOptions(const std::vector<std::string>& args, SweepOptions& o, st
                 error = arg + " needs a name";
                 return false;
             }
+            // The command file has one run per line: a line end inside a name
+            // would start a command of its own.
+            if (target.find_first_of("\r\n") != std::string::npos) {
+                error = arg + " takes a name without line ends";
+                return false;
+            }
         } else if (arg == "--no-draw") {
             o.noDraw = true;
         } else if (arg == "--reports") {
@@ -385,6 +391,10 @@ int runSweep(const SweepOptions& given, const std::string& programPath) {
 #endif
     } else {
         options.batch = fs::absolute(options.batch, error).string();
+    }
+    if ((folder + options.batch).find_first_of("\r\n") != std::string::npos) {
+        std::fprintf(stderr, "caloria-sweep: a folder or program name with a line end cannot go into a command line\n");
+        return 2;
     }
     fs::create_directories(folder, error);
     if (error) {
