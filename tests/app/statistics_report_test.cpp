@@ -23,8 +23,8 @@ using test::occurrences;
 class StatisticsReport : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("caloria-report-" + test::uniqueSuffix());
-        fs::create_directories(folder);
+        scratch = std::make_unique<test::ScratchFolder>("desktop-report");
+        folder = scratch->path();
         state = std::make_unique<SimulationState>();
         test::fixedPreset(*state, 0, 3);
         state->logFolder.set(folder.string() + "/");
@@ -43,8 +43,7 @@ protected:
             return true;
         };
     }
-    void TearDown() override { fs::remove_all(folder); }
-
+    std::unique_ptr<test::ScratchFolder> scratch;
     fs::path folder;
     std::unique_ptr<SimulationState> state;
     std::unique_ptr<StatisticsRecorder> recorder;

@@ -93,8 +93,8 @@ TEST(ReportPage, NoSamplesYetStillMakesAPage) {
 }
 
 TEST(ReportFile, AFailedWriteLeavesNoFile) {
-    const fs::path folder = fs::temp_directory_path() / ("caloria-report-" + test::uniqueSuffix());
-    fs::create_directories(folder);
+    const test::ScratchFolder scratch("report");
+    const fs::path& folder = scratch.path();
     // A file where the report's folder should be.
     test::writeFile(folder / "blocker", "x");
     const fs::path path = folder / "blocker" / "report.html";
@@ -106,7 +106,6 @@ TEST(ReportFile, AFailedWriteLeavesNoFile) {
     const fs::path good = folder / "sub" / "report.html";
     ASSERT_TRUE(writeReport(smallRun(), nullptr, good.string().c_str()).ok);
     EXPECT_EQ(test::readTextFile(good), reportHtml(smallRun()));
-    fs::remove_all(folder);
 }
 
 TEST(RoomPng, StoredDeflateOfTheShrunkPicture) {

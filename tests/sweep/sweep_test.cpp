@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "tests/support/files.h"
 
@@ -143,8 +144,8 @@ TEST(SweepCommands, OneLinePerRunWithItsOwnFiles) {
 class SweepCollect : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("caloria-sweep-" + test::uniqueSuffix());
-        fs::remove_all(dir);
+        scratch = std::make_unique<test::ScratchFolder>("sweep");
+        dir = scratch->path();
         fs::create_directories(dir / "run-0001");
         fs::create_directories(dir / "run-0002");
         test::writeFile(dir / "runs.csv",
@@ -159,7 +160,7 @@ protected:
         test::writeFile(dir / "run-0002" / "stats.csv",
                         "step,time,t_mean,circulation\r\n0,0,99,99\r\n10,1,30,1\r\n20,2,31,3\r\n");
     }
-    void TearDown() override { fs::remove_all(dir); }
+    std::unique_ptr<test::ScratchFolder> scratch;
     fs::path dir;
 };
 
