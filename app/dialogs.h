@@ -144,6 +144,11 @@ struct ParameterColumn {
     const char* format;
 };
 const std::array<ParameterColumn, 4>& parameterColumns();
+// Whether the column's buttons could reach value: within its limits, the
+// limits included.
+bool withinLimits(const ParameterColumn& column, double value);
+// The column whose value is shown in control valueId; null for none.
+const ParameterColumn* parameterColumnOf(int valueId);
 
 // "Parameters", template 124. Without services, OK asks for no repaint.
 class ParametersDialog final : public DialogLogic {
@@ -153,8 +158,15 @@ public:
     const DialogTemplate& dialogTemplate() const override;
     bool initialise(DialogView& view) override;
     bool command(DialogView& view, int id, int notification) override;
+    // Sets the coefficient shown in control valueId to value, as its buttons
+    // would set it, for a program that is given the value rather than
+    // clicking toward it (the batch runner). A value beyond the column's
+    // limits, or a control that shows none, is refused and changes nothing.
+    bool enterValue(DialogView& view, int valueId, double value);
 
 private:
+    void store(DialogView& view, const ParameterColumn& column, double value);
+
     SimulationState& state_;
     Console& console_;
     DialogServices* services_ = nullptr;

@@ -1,5 +1,7 @@
 #include "app/main_window_logic.h"
 
+#include <limits>
+
 #include "app/templates.h"
 
 namespace caloria {
@@ -13,6 +15,8 @@ void toggleFlag(Relaxed<uint8_t>& flag, const char* name, Console& console) {
 }
 
 }  // namespace
+
+bool buoyancyAllowed(double value) { return value > 0.0 && value <= std::numeric_limits<double>::max(); }
 
 KeyOutcome handleKey(SimulationState& state, Console& console, int virtualKeyCode) {
     // Clearing bit 0x20 folds six further keys onto the letters; they are
@@ -45,6 +49,8 @@ KeyOutcome handleKey(SimulationState& state, Console& console, int virtualKeyCod
         }
         case keyQ:
             return KeyOutcome::Quit;
+        case keyR:
+            return KeyOutcome::Report;
         default:
             return KeyOutcome::Ignored;
     }
@@ -61,6 +67,7 @@ MenuAction menuCommandAction(int command) {
         case commandSettings: return MenuAction::OpenParameters;
         case commandHelp: return MenuAction::OpenHelp;
         case commandSave: return MenuAction::ChooseLogFolder;
+        case commandReport: return MenuAction::WriteReport;
         default: return MenuAction::NotACommand;
     }
 }

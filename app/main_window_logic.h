@@ -13,10 +13,12 @@ constexpr int keyD = 0x44;
 constexpr int keyF = 0x46;
 constexpr int keyP = 0x50;
 constexpr int keyQ = 0x51;
+constexpr int keyR = 0x52;
 constexpr int keyS = 0x53;
 constexpr int keyU = 0x55;
 constexpr int keyF1 = 0x70;
 constexpr int keyF2 = 0x71;
+constexpr int keyF3 = 0x72;
 constexpr int keyF4 = 0x73;
 constexpr int keyF6 = 0x75;
 constexpr int keyNumpad4 = 0x64;
@@ -26,12 +28,18 @@ enum class KeyOutcome {
     Ignored,  // not a command key
     Handled,  // a flag or setting changed
     Quit,     // end the process at once with exit code 0
+    Report,   // the shell writes the statistics report (R, F3)
 };
 
 // A key press (or auto-repeat) with its virtual-key code. The code is taken
-// with bit 0x20 cleared, so F1, F2, F4, F6, keypad 4 and keypad 6 act like P,
-// Q, S, U, D and F.
+// with bit 0x20 cleared, so F1, F2, F3, F4, F6, keypad 4 and keypad 6 act
+// like P, Q, R, S, U, D and F.
 KeyOutcome handleKey(SimulationState& state, Console& console, int virtualKeyCode);
+
+// Whether a buoyancy given as a number is one the keys could leave: D puts 1
+// in place of a value that is not greater than 0, and U adds 0.5 without
+// bound, but never reaches infinity.
+bool buoyancyAllowed(double value);
 
 // A release of the left button: ask the worker for one full repaint.
 void handleLeftButtonRelease(SimulationState& state);
@@ -44,6 +52,7 @@ enum class MenuAction {
     OpenParameters,  // template 124
     OpenHelp,        // template 120
     ChooseLogFolder,
+    WriteReport,     // "Statistics report..."
 };
 
 // What a menu or accelerator command (its low 16 bits) does.

@@ -19,6 +19,17 @@ const std::array<ParameterColumn, 4>& parameterColumns() {
     return columns;
 }
 
+bool withinLimits(const ParameterColumn& column, double value) {
+    return value >= column.lowerLimit && value <= column.upperLimit;
+}
+
+const ParameterColumn* parameterColumnOf(int valueId) {
+    for (const ParameterColumn& column : parameterColumns()) {
+        if (column.valueId == valueId) return &column;
+    }
+    return nullptr;
+}
+
 ParametersDialog::ParametersDialog(SimulationState& state, Console& console) : state_(state), console_(console) {}
 
 ParametersDialog::ParametersDialog(SimulationState& state, Console& console, DialogServices& services)
@@ -61,12 +72,23 @@ bool ParametersDialog::command(DialogView& view, int id, int notification) {
         } else {
             continue;
         }
-        // One whole store: the running simulation reads the new value next.
-        field = value;
-        view.setItemText(column.valueId, formatText(column.format, value));
+        store(view, column, value);
         return false;
     }
     return false;
+}
+
+bool ParametersDialog::enterValue(DialogView& view, int valueId, double value) {
+    const ParameterColumn* column = parameterColumnOf(valueId);
+    if (column == nullptr || !withinLimits(*column, value)) return false;
+    store(view, *column, value);
+    return true;
+}
+
+void ParametersDialog::store(DialogView& view, const ParameterColumn& column, double value) {
+    // One whole store: the running simulation reads the new value next.
+    state_.*column.field = value;
+    view.setItemText(column.valueId, formatText(column.format, value));
 }
 
 }  // namespace caloria

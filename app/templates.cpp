@@ -185,6 +185,7 @@ const std::vector<MenuTemplate>& mainMenuTemplate() {
         {"File",
          {
              {"Save", commandSave, false, false},
+             {"Statistics report\xE2\x80\xA6", commandReport, false, false},
              {nullptr, 0, false, false},
              {"Run", commandRun, true, false},
              {"Pause", commandPause, true, false},

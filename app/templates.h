@@ -119,7 +119,7 @@ constexpr int acceleratorTableResourceId = 104;
 
 // Menu 103.
 struct MenuItemTemplate {
-    const char* text;  // null for a separator
+    const char* text;  // UTF-8; null for a separator
     int command;       // 0 for a separator
     bool grayed;
     bool checked;
@@ -146,5 +146,6 @@ constexpr int commandPause = 4004;
 constexpr int commandSettings = 4007;
 constexpr int commandHelp = 4008;
 constexpr int commandSave = 4010;
+constexpr int commandReport = 4011;  // "Statistics report..."
 
 }  // namespace caloria

@@ -42,4 +42,11 @@ IoResult closeOutputFile(std::FILE* file, const char* kind, const char* path, bo
     return outputFailure(kind, path, writeError);
 }
 
+IoResult writeTextFile(const char* kind, const char* path, std::string_view text) {
+    std::FILE* file = openOutputFile(path, "w");
+    if (file == nullptr) return outputFailure(kind, path, errno);
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return closeOutputFile(file, kind, path, written, written ? 0 : errno);
+}
+
 }  // namespace caloria

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdio>
+#include <string_view>
 
 #include "io/io_result.h"
 
@@ -17,5 +18,9 @@ IoResult outputFailure(const char* kind, const char* path, int error);
 // (written false, with writeError the errno of the first that failed) or the
 // close fails, the file is removed: a reader must never find half a file.
 IoResult closeOutputFile(std::FILE* file, const char* kind, const char* path, bool written, int writeError);
+
+// A whole text file (line ends as the platform writes text) through the
+// functions above: written whole, or not left at all.
+IoResult writeTextFile(const char* kind, const char* path, std::string_view text);
 
 }  // namespace caloria

@@ -17,6 +17,7 @@
 #include "sim/report.h"
 #include "sim/state.h"
 #include "sim/thermal.h"
+#include "stats/recorder.h"
 
 namespace caloria {
 
@@ -68,18 +69,27 @@ void reportOutput(const IoResult& result, bool& failing, const char* kind, const
 }
 
 // Each ball in creation order: its heat, its contacts, its move. The search
-// hears of every move, so what it knows stays exact during the sweep.
-void sweepBalls(SimulationState& state, SimulationHost& host, ContactSearch& search, bool draw) {
+// hears of every move, so what it knows stays exact during the sweep. A sweep
+// that measures adds each mechanism's temperature changes to budget; it is a
+// sweep of its own so that one that measures nothing has no trace of it.
+template <bool Measure>
+void sweepBalls(SimulationState& state, SimulationHost& host, ContactSearch& search, bool draw, HeatBudget* budget) {
     rebuildBins(state);
     search.beginSweep(state);
     SimulationHost* drawer = draw ? &host : nullptr;
+    if constexpr (Measure) state.heatBudget = budget;
     for (Ball* ball = state.balls.first; ball != nullptr;) {
-        updateThermal(state, *ball);
+        if constexpr (Measure) {
+            updateThermal(state, *ball, *budget);
+        } else {
+            updateThermal(state, *ball);
+        }
         search.search(*ball);
         moveBall(state, drawer, *ball);
         search.ballMoved(*ball);
         ball = ball->next;  // read after the move
     }
+    if constexpr (Measure) state.heatBudget = nullptr;
     host.sweepFinished();
 }
 
@@ -223,9 +233,14 @@ void advanceFrameCounter(SimulationState& state) {
 
 }  // namespace
 
-StepResult runStep(SimulationState& state, SimulationHost& host, ContactSearch& search, bool draw) {
+StepResult runStep(SimulationState& state, SimulationHost& host, ContactSearch& search, bool draw,
+                   HeatBudget* budget) {
     StepResult result;
-    sweepBalls(state, host, search, draw);
+    if (budget != nullptr) {
+        sweepBalls<true>(state, host, search, draw, budget);
+    } else {
+        sweepBalls<false>(state, host, search, draw, nullptr);
+    }
     serveRequests(state, host, draw, result);
     writePeriodicOutputs(state, host, draw, result);
     warmAir(state);
@@ -233,11 +248,15 @@ StepResult runStep(SimulationState& state, SimulationHost& host, ContactSearch& 
     return result;
 }
 
-void simulationThread(SimulationState& state, SimulationHost& host) {
+void simulationThread(SimulationState& state, SimulationHost& host, StatisticsRecorder* statistics) {
     runStartup(state, host, seedFromClock());
     FastContactSearch search;
+    if (statistics != nullptr) statistics->start(state);
     for (;;) {
-        const StepResult step = runStep(state, host, search);
+        if (statistics != nullptr) statistics->beforeStep(state);
+        const StepResult step =
+            runStep(state, host, search, true, statistics != nullptr ? statistics->stepBudget() : nullptr);
+        if (statistics != nullptr) statistics->afterStep(state);
         // The S key's save has no one else to tell.
         if (step.saveServed && !step.save.ok) reportProblem(step.save.message);
     }

@@ -9,6 +9,8 @@ namespace caloria {
 struct SimulationState;
 class SimulationHost;
 class ContactSearch;
+struct HeatBudget;
+class StatisticsRecorder;
 
 // Seeds the random source, runs the start-up dialogs through the host, builds
 // the population unless a saved run was loaded, and prints the start time to
@@ -36,11 +38,16 @@ struct StepResult {
 // Exactly one step: bins, the sweep, the repaint and save requests, the
 // periodic outputs, the air temperature and the frame counter. The sweep
 // finds contacts through search, which its caller keeps from step to step.
-// With draw false no drawing call is made (physics-only timing).
-StepResult runStep(SimulationState& state, SimulationHost& host, ContactSearch& search, bool draw = true);
+// With draw false no drawing call is made (physics-only timing). With a
+// budget, the sweep adds to it what each mechanism changed of the balls'
+// temperatures; the balls end the same to the last bit either way.
+StepResult runStep(SimulationState& state, SimulationHost& host, ContactSearch& search, bool draw = true,
+                   HeatBudget* budget = nullptr);
 
 // The worker thread's body: start-up, then steps for ever, with the fast
-// contact search.
-[[noreturn]] void simulationThread(SimulationState& state, SimulationHost& host);
+// contact search. With a recorder, the run's statistics are kept in it from
+// the state after start-up on.
+[[noreturn]] void simulationThread(SimulationState& state, SimulationHost& host,
+                                   StatisticsRecorder* statistics = nullptr);
 
 }  // namespace caloria

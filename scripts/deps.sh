@@ -23,6 +23,9 @@ test_packages=(
   # (wixl writes the installer).
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
   wine64 fonts-wine xdotool imagemagick zip wixl
+  # The statistics report's and the sweep's checks: Python for the checkers,
+  # rsvg-convert to render each chart, GNU parallel to run the sweep's runs.
+  python3 librsvg2-bin parallel
   # The fuzz target (clang with libFuzzer) and ThreadSanitizer.
   clang-14 libclang-rt-14-dev libtsan2
   # The Debian package: its man page and its dependencies.

@@ -1,5 +1,6 @@
 #include "sim/contact.h"
 
+#include "sim/heat_budget.h"
 #include "sim/state.h"
 
 namespace caloria {
@@ -34,6 +35,11 @@ void collide(const SimulationState& state, Ball& a, Ball& b) {
 
     b.temperature = (ta - tb) * f + tb;
     a.temperature = (tb - ta) * f + ta;
+    if (HeatBudget* budget = state.heatBudget) [[unlikely]] {
+        // What the pair's exchange changed of the sum, as stored: the two
+        // shares cancel but for their rounding.
+        budget->contacts += &a == &b ? a.temperature - ta : (a.temperature - ta) + (b.temperature - tb);
+    }
 
     const double m = ma + mb;
     // Masses only an edited state file can bring may sum to 0 or less: the
@@ -71,6 +77,9 @@ void collideSelf(const SimulationState& state, Ball& ball) {
     const double vx = ball.vx, vy = ball.vy;
 
     ball.temperature = (t - t) * f + t;
+    if (HeatBudget* budget = state.heatBudget) [[unlikely]] {
+        budget->contacts += ball.temperature - t;
+    }
 
     const double m = mass + mass;
     if (!(m <= 0.0)) {

@@ -11,6 +11,8 @@
 
 namespace caloria {
 
+struct HeatBudget;
+
 struct Ball {
     Ball* prev = nullptr;
     Ball* next = nullptr;
@@ -176,6 +178,10 @@ struct SimulationState {
     // An output kind that failed is reported once until it succeeds again.
     bool frameLogFailing = false;
     bool snapshotFailing = false;
+
+    // While a sweep keeps statistics, the contact rule adds the temperature
+    // changes of its exchanges here; null otherwise (sim/heat_budget.h).
+    HeatBudget* heatBudget = nullptr;
 
     // Ball store.
     BallList balls;

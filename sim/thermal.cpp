@@ -1,5 +1,6 @@
 #include "sim/thermal.h"
 
+#include "sim/heat_budget.h"
 #include "sim/state.h"
 #include "sim/trunc.h"
 
@@ -50,35 +51,63 @@ uint32_t temperatureColor(double temperature) {
     return red | (blue << 16);
 }
 
-void updateThermal(const SimulationState& state, Ball& ball) {
+namespace {
+
+// The update, with or without measuring. Measuring only reads t between the
+// stages, so both leave the same ball to the last bit, and the update that
+// measures nothing has no trace of it.
+template <bool Measure>
+void thermalUpdate(const SimulationState& state, Ball& ball, HeatBudget* budget) {
     const double r = ball.radius;
     const double x = ball.x;
     const double y = ball.y;
     const double H = state.halfHeight;
     const double W = state.halfWidth;
     double t = ball.temperature;
+    double before = t;
+    // Adds what the stage just made of t to the mechanism's sum.
+    auto tally = [&](double HeatBudget::*mechanism) {
+        if constexpr (Measure) {
+            budget->*mechanism += t - before;
+            before = t;
+        }
+    };
 
     // Heating zone: a bounding-box test, strict except at the zone's right edge.
     if (y + r > H - heaterHeight && y - r < H - heaterFloorGap && x - r <= heaterHalfWidth && x + r > -heaterHalfWidth) {
         t = t * state.addedHeat.get();
+        tally(&HeatBudget::heater);
     }
     if (t > hottestAir) {
         t = hottestAir;
+        tally(&HeatBudget::upperLimit);
     }
     // A top corner loses heat twice: once to the ceiling, once to the wall.
     if (y - r < coolingBand - H) {
         t = t * state.conduction.get();
+        tally(&HeatBudget::ceiling);
     }
     if (x - r < coolingBand - W || x + r > W - coolingBand) {
         t = t * state.conduction.get();
+        tally(&HeatBudget::walls);
     }
     t = t * state.ambientExchange.get();
+    tally(&HeatBudget::ambient);
     if (t < coolestAir) {
         t = coolestAir;
+        tally(&HeatBudget::lowerLimit);
     }
     ball.temperature = t;
     ball.color = temperatureColor(t);
     ball.mass = ballMass(r, t);
+}
+
+}  // namespace
+
+void updateThermal(const SimulationState& state, Ball& ball) { thermalUpdate<false>(state, ball, nullptr); }
+
+void updateThermal(const SimulationState& state, Ball& ball, HeatBudget& budget) {
+    thermalUpdate<true>(state, ball, &budget);
 }
 
 }  // namespace caloria

@@ -4,6 +4,7 @@
 namespace caloria {
 
 struct Ball;
+struct HeatBudget;
 struct SimulationState;
 
 // The air's temperatures lie between these, in degrees Celsius: a ball
@@ -18,5 +19,8 @@ double ballMass(double radius, double temperature);
 // Blue at 10 degrees to red at 40, changing at whole degrees; 0x00BBGGRR.
 uint32_t temperatureColor(double temperature);
 void updateThermal(const SimulationState& state, Ball& ball);
+// The same update, to the last bit, adding to budget what each of its stages
+// changed of the ball's temperature.
+void updateThermal(const SimulationState& state, Ball& ball, HeatBudget& budget);
 
 }  // namespace caloria

@@ -7,25 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "sim/heat_budget.h"
+
 namespace caloria {
 
-// Degrees summed over balls that each mechanism of a step changed since the
-// previous sample. Their sum equals the change of the summed temperature.
-struct HeatBudget {
-    double heater = 0.0;
-    double upperLimit = 0.0;
-    double ceiling = 0.0;
-    double walls = 0.0;
-    double ambient = 0.0;
-    double lowerLimit = 0.0;
-    double contacts = 0.0;
-};
+// HeatBudget (sim/heat_budget.h): degrees summed over balls that each
+// mechanism changed since the previous sample. The model measures it as it
+// works, so it lives with the model; every reader takes it from here.
 
 // The balls at the end of a step's sweep, as a save at that step would write
 // them. Temperatures in degrees, lengths in pixels, speeds in pixels per
 // second, "upward" is -vy.
 struct Sample {
-    int64_t step = 0;            // steps run
+    int64_t step = 0;            // steps run (0: before the first step)
     double time = 0.0;           // sum of the time step over those steps, s
     double airTemperature = 0.0;
     int64_t balls = 0;
@@ -33,7 +27,7 @@ struct Sample {
     double rmsSpeed = 0.0, maxSpeed = 0.0, kineticEnergy = 0.0;
     double circulation = 0.0;
     double heatHeight = 0.0;
-    HeatBudget budget;
+    HeatBudget budget;           // since the previous sample; zero in the first
 };
 
 // One horizontal band (profile) or one cell (field), averaged over the
@@ -52,6 +46,7 @@ constexpr int fieldCellSize = 30;
 
 struct Averages {
     int64_t fromStep = 0;            // first step of the window
+    int64_t toStep = 0;              // last sample's step in the window
     int64_t samples = 0;             // samples in the window
     std::vector<BandMeans> profile;  // profileBands entries, band 0 at the ceiling
     std::vector<BandMeans> field;    // fieldColumns * fieldRows, row-major from the ceiling: row * fieldColumns + column
@@ -65,6 +60,14 @@ struct RunSettings {
     std::string seed;
     int64_t steps = 0;
     double stepsPerSecond = 0.0;  // 0 when unknown
+    int64_t statsEvery = 0;       // steps between samples
+};
+
+// Everything a run measured, as the report and the CSV writers take it.
+struct RunStatistics {
+    std::vector<Sample> series;  // in step order, the first at step 0
+    Averages averages;
+    RunSettings settings;
 };
 
 }  // namespace caloria

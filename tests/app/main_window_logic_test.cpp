@@ -36,7 +36,9 @@ TEST(Keys, LettersAndTheKeysFoldedOntoThem) {
         {"Q", 0x51, KeyOutcome::Quit, "", 0, 0, 0, 1.5},
         {"F2", 0x71, KeyOutcome::Quit, "", 0, 0, 0, 1.5},
         {"A", 0x41, KeyOutcome::Ignored, "", 0, 0, 0, 1.5},
-        {"F3", 0x72, KeyOutcome::Ignored, "", 0, 0, 0, 1.5},
+        {"R", 0x52, KeyOutcome::Report, "", 0, 0, 0, 1.5},
+        {"F3", 0x72, KeyOutcome::Report, "", 0, 0, 0, 1.5},
+        {"F5", 0x74, KeyOutcome::Ignored, "", 0, 0, 0, 1.5},
         {"space", 0x20, KeyOutcome::Ignored, "", 0, 0, 0, 1.5},
     };
     for (const KeyCase& c : cases) {
@@ -105,7 +107,8 @@ TEST(MainWindow, MenuCommands) {
         {4001, MenuAction::Exit},           {4002, MenuAction::OpenAbout},
         {4003, MenuAction::Nothing},        {4004, MenuAction::Nothing},
         {4007, MenuAction::OpenParameters}, {4008, MenuAction::OpenHelp},
-        {4010, MenuAction::ChooseLogFolder}, {4005, MenuAction::NotACommand},
+        {4010, MenuAction::ChooseLogFolder}, {4011, MenuAction::WriteReport},
+        {4005, MenuAction::NotACommand},     {4012, MenuAction::NotACommand},
         {0x10000 | 4002, MenuAction::OpenAbout},  // notification bits above the id
     };
     for (const auto& [command, action] : cases) EXPECT_EQ(menuCommandAction(command), action) << command;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -176,6 +177,53 @@ TEST(FormatText, FormatsTextsLongerThanAnyShortBuffer) {
     const std::string long_(600, 'x');
     EXPECT_EQ(formatText("%s|%d", long_.c_str(), 42), long_ + "|42");
     EXPECT_EQ(formatText("%4.1f\n", 0.5), " 0.5\n");
+}
+
+}  // namespace
+}  // namespace caloria
+
+namespace caloria {
+namespace {
+
+// A value given rather than clicked toward (the batch runner's options): taken
+// within the column's limits, the limits included, and shown as the buttons
+// would show it; refused beyond them, leaving the coefficient as it was.
+TEST_F(Parameters, EnteredValuesKeepTheButtonsLimits) {
+    struct Case {
+        int valueId;
+        double value;
+        bool taken;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {idConductionValue, 0.95, true, "  0.9500"},   {idConductionValue, 0.92, true, "  0.9200"},
+        {idConductionValue, 0.9199, false, nullptr},   {idConductionValue, 1.0, false, nullptr},
+        {idAmbientValue, 1.0, true, " 1.000000"},      {idAmbientValue, 1.0000001, false, nullptr},
+        {idAddedHeatValue, 2.5, true, "2.500"},        {idAddedHeatValue, 0.49, false, nullptr},
+        {idTimeValue, 0.001, true, "0.001"},           {idTimeValue, 0.0, false, nullptr},
+        {idTimeValue, std::numeric_limits<double>::quiet_NaN(), false, nullptr},
+        {idOk, 1.0, false, nullptr},
+    };
+    const SimulationState defaults;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.valueId) + " " + std::to_string(c.value));
+        SimulationState fresh;
+        MemoryDialogView shown;
+        ParametersDialog dialog(fresh, console, services);
+        dialog.initialise(shown);
+        const std::string before = shown.itemText(c.valueId);
+        EXPECT_EQ(dialog.enterValue(shown, c.valueId, c.value), c.taken);
+        const ParameterColumn* column = parameterColumnOf(c.valueId);
+        if (c.taken) {
+            EXPECT_EQ((fresh.*column->field).get(), c.value);
+            EXPECT_EQ(shown.itemText(c.valueId), c.shown);
+        } else {
+            EXPECT_EQ(shown.itemText(c.valueId), before);
+            if (column != nullptr) {
+                EXPECT_EQ((fresh.*column->field).get(), (defaults.*column->field).get());
+            }
+        }
+    }
 }
 
 }  // namespace

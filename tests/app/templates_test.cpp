@@ -144,13 +144,15 @@ TEST(MenuTemplate, ItemsCommandsAndStates) {
         bool grayed, checked;
     };
     const ItemCase cases[] = {
-        {0, 0, "Save", 4010, false, false},  {0, 1, nullptr, 0, false, false},
-        {0, 2, "Run", 4003, true, false},    {0, 3, "Pause", 4004, true, false},
-        {0, 4, nullptr, 0, false, false},    {0, 5, "E&xit", 4001, false, false},
+        {0, 0, "Save", 4010, false, false},
+        {0, 1, "Statistics report\xE2\x80\xA6", 4011, false, false},  // UTF-8 ellipsis
+        {0, 2, nullptr, 0, false, false},
+        {0, 3, "Run", 4003, true, false},    {0, 4, "Pause", 4004, true, false},
+        {0, 5, nullptr, 0, false, false},    {0, 6, "E&xit", 4001, false, false},
         {1, 0, "&Settings", 4007, false, true}, {2, 0, "&Help", 4008, false, false},
         {2, 1, "&About", 4002, false, false},
     };
-    EXPECT_EQ(menu[0].items.size(), 6u);
+    EXPECT_EQ(menu[0].items.size(), 7u);
     EXPECT_EQ(menu[1].items.size(), 1u);
     EXPECT_EQ(menu[2].items.size(), 2u);
     for (const ItemCase& c : cases) {

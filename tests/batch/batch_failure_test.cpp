@@ -222,6 +222,20 @@ TEST_F(BatchFailure, SnapshotsStopAtTheFreeSpaceFloor) {
     EXPECT_GE(space.available + fs::file_size(saved), floor);
     EXPECT_LT(space.available + fs::file_size(saved), floor + snapshotBytes);
 }
+
+TEST_F(BatchFailure, AReportThatDoesNotFitIsNotLeftHalfWritten) {
+    // The page with the room's picture is near a megabyte; the limit lets
+    // through the statistics file beside it.
+    const fs::path report = dir / "report.html", stats = dir / "stats.csv";
+    const BatchRun run = runBatch({"--population", "random", "--count", "300", "--steps", "30", "--seed", "2", "--quiet",
+                                   "--stats", stats.string(), "--report", report.string()},
+                                  dir, "trap '' XFSZ; ulimit -f 400; exec ");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("cannot write report " + report.string()), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("caloria-batch: 1 output file could not be written"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(report));
+    EXPECT_TRUE(fs::exists(stats));
+}
 #endif
 
 }  // namespace

@@ -36,7 +36,7 @@ constexpr uint32_t red = 0x000000FFu;
 constexpr uint32_t green = 0x0000FF00u;
 
 struct ExpectedItem {
-    const char* text;  // null for a separator
+    const char* text;  // UTF-8; null for a separator
     bool enabled;
     bool checked;
 };
@@ -49,6 +49,7 @@ struct ExpectedMenu {
 const std::vector<ExpectedMenu> expectedMenus = {
     {"File",
      {{"Save", true, false},
+      {"Statistics report\xE2\x80\xA6", true, false},
       {nullptr, true, false},
       {"Run", false, false},
       {"Pause", false, false},
@@ -95,6 +96,12 @@ private slots:
         console_ = std::make_unique<RecordingConsole>();
         quits_ = 0;
         window_ = std::make_unique<MainWindow>(*state_, *host_, *console_, [this] { ++quits_; });
+        // No test starts a browser: a report is only noted as opened.
+        opened_.clear();
+        window_->setReportOpener([this](const std::string& path) {
+            opened_.push_back(path);
+            return true;
+        });
         host_->setMainWindow(window_.get());
         window_->show();
         window_->activateWindow();
@@ -169,7 +176,7 @@ private slots:
                     QVERIFY(item->isSeparator());
                     continue;
                 }
-                QCOMPARE(item->text(), QString::fromLatin1(expected.text));
+                QCOMPARE(item->text(), QString::fromUtf8(expected.text));
                 QCOMPARE(item->isEnabled(), expected.enabled);
                 QCOMPARE(item->isChecked(), expected.checked);
                 // No shortcut shown beside an item: the accelerators are
@@ -299,7 +306,7 @@ private slots:
         // Neighbours that must stay silent.
         QTest::newRow("digit 6") << int(Qt::Key_6) << none << "" << 0 << 0 << 0 << 1.5;
         QTest::newRow("digit 4") << int(Qt::Key_4) << none << "" << 0 << 0 << 0 << 1.5;
-        QTest::newRow("F3") << int(Qt::Key_F3) << none << "" << 0 << 0 << 0 << 1.5;
+        QTest::newRow("F5") << int(Qt::Key_F5) << none << "" << 0 << 0 << 0 << 1.5;
         QTest::newRow("keypad 5") << int(Qt::Key_5) << keypad << "" << 0 << 0 << 0 << 1.5;
         QTest::newRow("Alt+U is a system key") << int(Qt::Key_U) << int(Qt::AltModifier) << "" << 0 << 0 << 0 << 1.5;
         QTest::newRow("Alt+F is a system key") << int(Qt::Key_F) << int(Qt::AltModifier) << "" << 0 << 0 << 0
@@ -321,6 +328,31 @@ private slots:
         QCOMPARE(int(state_->smallFlag.get()), smallFlag);
         QCOMPARE(int(state_->saveRequested.get()), saveRequested);
         QCOMPARE(state_->buoyancyFactor.get(), buoyancy);
+        QCOMPARE(quits_, 0);
+    }
+
+    void statisticsReportFromTheMenuAndTheKeys() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const std::string path = QFile::encodeName(folder.path()).toStdString() + "/Report.html";
+        state_->logFolder.set(QFile::encodeName(folder.path()).toStdString() + "/");
+        QAction* item = window_->commandAction(4011);
+        QVERIFY(item != nullptr);
+        item->trigger();
+        QTest::keyClick(window_->windowHandle(), Qt::Key_R);
+        QTest::keyClick(window_->windowHandle(), Qt::Key_F3);
+        // Alt+R is a system key, no report.
+        QTest::keyClick(window_->windowHandle(), Qt::Key_R, Qt::AltModifier);
+        const std::string line = "Statistics report written to " + path + "\n";
+        QCOMPARE(console_->lines, (std::vector<std::string>{line, line, line}));
+        QCOMPARE(opened_, (std::vector<std::string>{path, path, path}));
+        QFile page(QString::fromStdString(path));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QByteArray html = page.readAll();
+        QVERIFY(html.startsWith("<!DOCTYPE html>"));
+        QCOMPARE(html.count("<svg "), 6);
+        // The room as the window shows it.
+        QVERIFY(html.contains("data:image/png;base64,"));
         QCOMPARE(quits_, 0);
     }
 
@@ -628,6 +660,7 @@ private:
     std::unique_ptr<RecordingConsole> console_;
     std::unique_ptr<MainWindow> window_;
     int quits_ = 0;
+    std::vector<std::string> opened_;
 };
 
 QTEST_MAIN(MainWindowTest)

@@ -24,6 +24,9 @@ std::string readTextFile(const std::filesystem::path& path);
 // Writes bytes as the whole file, byte for byte.
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
+// How many times part occurs in text, without overlaps.
+size_t occurrences(const std::string& text, const std::string& part);
+
 // Tells apart the folders of test programs that run at the same time on one
 // machine, from other checkouts too, whose tests have the same names.
 std::string uniqueSuffix();

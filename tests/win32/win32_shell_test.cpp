@@ -266,19 +266,22 @@ TEST(Win32Resources, MenuHoldsTheTableItems) {
         ASSERT_EQ(GetMenuItemCount(popup), static_cast<int>(table[m].items.size()));
         for (size_t i = 0; i < table[m].items.size(); ++i) {
             const MenuItemTemplate& item = table[m].items[i];
-            char text[64] = {};
-            MENUITEMINFOA info{};
+            // The tables hold UTF-8, the resources UTF-16.
+            wchar_t text[64] = {};
+            MENUITEMINFOW info{};
             info.cbSize = sizeof info;
             info.fMask = MIIM_ID | MIIM_STATE | MIIM_FTYPE | MIIM_STRING;
             info.dwTypeData = text;
-            info.cch = sizeof text;
-            ASSERT_TRUE(GetMenuItemInfoA(popup, static_cast<UINT>(i), TRUE, &info));
+            info.cch = sizeof text / sizeof text[0];
+            ASSERT_TRUE(GetMenuItemInfoW(popup, static_cast<UINT>(i), TRUE, &info));
             if (item.text == nullptr) {
                 EXPECT_TRUE(info.fType & MFT_SEPARATOR);
                 continue;
             }
             SCOPED_TRACE(item.text);
-            EXPECT_STREQ(text, item.text);
+            wchar_t expected[64] = {};
+            ASSERT_GT(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, item.text, -1, expected, 64), 0);
+            EXPECT_STREQ(text, expected);
             EXPECT_EQ(static_cast<int>(info.wID), item.command);
             EXPECT_EQ((info.fState & MFS_GRAYED) != 0, item.grayed);
             EXPECT_EQ((info.fState & MFS_CHECKED) != 0, item.checked);
@@ -385,6 +388,11 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(MainWindow::registerClass(module()));
         window = std::make_unique<MainWindow>(*state, host, console, services, [this] { ++quits; });
+        // No test starts a browser: a report is only noted as opened.
+        window->setReportOpener([this](const std::string& path) {
+            opened.push_back(path);
+            return true;
+        });
         handle = window->create(module());
         ASSERT_NE(handle, nullptr);
         services.setMainWindow(handle);
@@ -405,7 +413,32 @@ protected:
     std::unique_ptr<MainWindow> window;
     HWND handle = nullptr;
     int quits = 0;
+    std::vector<std::string> opened;
 };
+
+TEST_F(Win32MainWindowTest, StatisticsReportFromTheMenuAndTheKeys) {
+    char temp[MAX_PATH];
+    ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
+    const std::string folder = std::string(temp) + "caloria-report-" + std::to_string(GetCurrentProcessId()) + "\\";
+    state->logFolder.set(folder);
+    const std::string path = folder + "Report.html";
+    EXPECT_EQ(SendMessageA(handle, WM_COMMAND, commandReport, 0), 0);
+    EXPECT_EQ(SendMessageA(handle, WM_KEYDOWN, 'R', 0), 0);
+    EXPECT_EQ(SendMessageA(handle, WM_KEYDOWN, VK_F3, 0), 0);
+    const std::string line = "Statistics report written to " + path + "\n";
+    EXPECT_EQ(console.output, line + line + line);
+    EXPECT_EQ(opened, (std::vector<std::string>{path, path, path}));
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    char head[16] = {};
+    DWORD read = 0;
+    ReadFile(file, head, 15, &read, nullptr);
+    CloseHandle(file);
+    EXPECT_STREQ(head, "<!DOCTYPE html>");
+    DeleteFileA(path.c_str());
+    RemoveDirectoryA(folder.c_str());
+    EXPECT_EQ(quits, 0);
+}
 
 TEST_F(Win32MainWindowTest, ShowsTheWholeSurfaceAndHasNoSizingBorder) {
     RECT client;

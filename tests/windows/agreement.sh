@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows batch runner under Wine and the Linux one, given the same
-# commands, must write the same files: state files and frame logs equal once
-# CR LF is read as LF (the Windows files must have CR LF, the Linux ones LF),
-# snapshots equal byte for byte.
+# commands, must write the same files: state files, frame logs and statistics
+# (CSV) equal once CR LF is read as LF (the Windows files must have CR LF, the
+# Linux ones LF), snapshots equal byte for byte.
 # Usage: tests/windows/agreement.sh LINUX_BATCH WINDOWS_BATCH_EXE [WORK_DIR]
 # Wine is found as scripts/test-windows finds it (CALORIA_WINE, else wine64/wine).
 set -euo pipefail
@@ -77,6 +77,12 @@ scenario() {
     fi
   done
   same_text "$lin/State.dat" "$win/State.dat"
+  # Statistics files, written beside the state file when asked for.
+  local tables=0
+  for f in $(cd "$lin" && ls -- *.csv 2>/dev/null); do
+    tables=$((tables + 1))
+    if [ -f "$win/$f" ]; then same_text "$lin/$f" "$win/$f"; else fail "$name: no $f from the Windows runner"; fi
+  done
   # The summary line's counts (the time differs, of course).
   local lin_summary win_summary
   lin_summary=$(sed -n 's/^\(steps=[0-9]* balls=[0-9]*\).*/\1/p' "$lin/stdout.txt")
@@ -86,18 +92,19 @@ scenario() {
   if [ "$bitmaps" -eq 0 ] || [ "$logs" -eq 0 ]; then
     fail "$name: expected both snapshots and frame logs, found $bitmaps and $logs"
   fi
-  echo "agreement: $name: $count files ($logs frame logs, $bitmaps snapshots) and the state file agree"
+  echo "agreement: $name: $count files ($logs frame logs, $bitmaps snapshots), $tables statistics files and the state file agree"
   # Only the state files are kept: snapshots are large.
   rm -rf "$lin/out" "$win/out"
 }
 
 scenario fixed0 --population fixed --preset 0 --seed 11 --steps 200 --frame-logs --snapshots
-scenario mixed --population mixed --seed 5 --steps 300 --frame-logs --snapshots
+scenario mixed --population mixed --seed 5 --steps 300 --frame-logs --snapshots \
+  --stats stats.csv --stats-every 7 --profile profile.csv --field field.csv --added-heat 1.4 --buoyancy 2
 scenario random --population random --seed 7 --steps 300 --frame-logs --snapshots
 # A run continued from a state file that the Linux build saved; it goes on
 # from the file's sequence number.
 if cp mixed/linux/State.dat loaded.dat; then
-  scenario loaded --load ../../loaded.dat --steps 200 --frame-logs --snapshots
+  scenario loaded --load ../../loaded.dat --steps 200 --frame-logs --snapshots --stats stats.csv --conduction 0.95
 else
   fail "no state file from the mixed scenario to load"
 fi

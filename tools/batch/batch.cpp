@@ -3,17 +3,27 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 
+#include "io/output_file.h"
 #include "io/state_file.h"
+#include "report/report.h"
 #include "sim/contact_search.h"
 #include "sim/host.h"
 #include "loop/loop.h"
 #include "sim/report.h"
 #include "sim/state.h"
+#include "stats/csv.h"
+#include "stats/recorder.h"
+#include "stats/settings.h"
 #include "app/dialogs.h"
+#include "app/main_window_logic.h"
 #include "app/memory_view.h"
 #include "render/surface_host.h"
+#include "tools/batch/options.h"
 #include "tools/batch/progress.h"
 
 namespace caloria {
@@ -73,16 +83,49 @@ public:
                 if (options_.count) view.setItemText(idBallCount, std::to_string(*options_.count));
                 if (options_.radius) state_.ballRadius = *options_.radius;
                 break;
-            case StartupDialog::MixedSize:
             case StartupDialog::Parameters:
+                enterCoefficients(*logic, view);
+                break;
+            case StartupDialog::MixedSize:
                 break;
         }
         if (!loadFailed) view.click(*logic, idOk);
     }
 
+    // A loaded run skips the start-up "Parameters": the coefficients given
+    // go through the same dialog, as Parameters > Settings opens it.
+    void enterCoefficientsAfterLoad() {
+        if (!options_.addedHeat && !options_.conduction && !options_.ambientExchange && !options_.timeStep) return;
+        auto logic = makeDialogLogic(parametersTemplateId, state_, console_, services_);
+        MemoryDialogView view;
+        logic->initialise(view);
+        enterCoefficients(*logic, view);
+        view.click(*logic, idOk);
+    }
+
     bool loadFailed = false;
+    // A coefficient the dialog refused (the options were checked against
+    // its limits, so only a change of those limits can bring this).
+    bool coefficientRefused = false;
 
 private:
+    void enterCoefficients(DialogLogic& logic, MemoryDialogView& view) {
+        auto* parameters = dynamic_cast<ParametersDialog*>(&logic);
+        if (parameters == nullptr) {
+            coefficientRefused = true;
+            return;
+        }
+        const std::pair<const std::optional<double>&, int> given[] = {
+            {options_.conduction, idConductionValue},
+            {options_.ambientExchange, idAmbientValue},
+            {options_.addedHeat, idAddedHeatValue},
+            {options_.timeStep, idTimeValue},
+        };
+        for (const auto& [value, id] : given) {
+            if (value && !parameters->enterValue(view, id, *value)) coefficientRefused = true;
+        }
+    }
+
     SimulationState& state_;
     const BatchOptions& options_;
     Console& console_;
@@ -91,7 +134,42 @@ private:
 
 }  // namespace
 
-int runBatch(const BatchOptions& given) {
+namespace {
+
+// The settings a report shows, as the run ended up with them.
+RunSettings runSettings(const SimulationState& state, const BatchOptions& options, uint32_t seed, double rate) {
+    RunSettings r = describeRun(state);
+    if (!options.loadFile.empty()) r.counts += " from " + options.loadFile;
+    r.seed = std::to_string(seed) + (options.seed ? "" : " (from the clock)");
+    r.steps = options.steps;
+    r.stepsPerSecond = rate;
+    r.statsEvery = options.statsEvery;
+    return r;
+}
+
+// Writes the statistics files asked for; returns how many could not be
+// written (each is reported).
+long long writeStatisticsFiles(const RunStatistics& run, const BatchOptions& options) {
+    const std::pair<const std::string&, std::string> files[] = {
+        {options.statsFile, options.statsFile.empty() ? "" : seriesCsv(run.series)},
+        {options.profileFile, options.profileFile.empty() ? "" : profileCsv(run.averages)},
+        {options.fieldFile, options.fieldFile.empty() ? "" : fieldCsv(run.averages)},
+    };
+    long long unwritten = 0;
+    for (const auto& [path, text] : files) {
+        if (path.empty()) continue;
+        const IoResult result = writeTextFile("statistics file", path.c_str(), text);
+        if (!result.ok) {
+            reportProblem(result.message);
+            ++unwritten;
+        }
+    }
+    return unwritten;
+}
+
+}  // namespace
+
+int runBatch(const BatchOptions& given, RunStatistics* statistics) {
     BatchOptions options = given;
     auto state = std::make_unique<SimulationState>();
     if (!options.outputFolder.empty()) {
@@ -111,10 +189,17 @@ int runBatch(const BatchOptions& given) {
     QuietConsole quiet;
     Console& console = options.quiet ? static_cast<Console&>(quiet) : standardConsole();
     BatchHost host(*state, options, console);
-    runStartup(*state, host, options.seed ? *options.seed : seedFromClock(), options.quiet ? nullptr : stdout);
+    const uint32_t seed = options.seed ? *options.seed : seedFromClock();
+    runStartup(*state, host, seed, options.quiet ? nullptr : stdout);
     if (host.loadFailed) {
         // The dialog has already said which file and what was wrong.
         return 1;
+    }
+    if (state->populationType == PopulationType::Saved) host.enterCoefficientsAfterLoad();
+    if (options.buoyancy) state->buoyancyFactor = *options.buoyancy;
+    if (host.coefficientRefused) {
+        std::fprintf(stderr, "caloria-batch: the Parameters dialog refused a coefficient\n%s", batchUsage());
+        return 2;
     }
     state->smallFlag = options.frameLogs ? 1 : 0;
     state->screenFlag = options.snapshots ? 1 : 0;
@@ -134,23 +219,53 @@ int runBatch(const BatchOptions& given) {
     const bool draw = !options.noDraw;
     const std::unique_ptr<ContactSearch> search = makeContactSearch(options.plainSearch);
     ProgressLine progress(wantProgress(options.quiet, standardErrorIsTerminal()) ? stderr : nullptr, options.steps);
+    std::optional<StatisticsRecorder> recorder;
+    if (options.keepsStatistics()) {
+        recorder.emplace(StatisticsRecorder::Settings{options.statsEvery, options.averagingFrom(), options.steps});
+        recorder->start(*state);
+    }
     const auto start = std::chrono::steady_clock::now();
     for (long long step = 1; step <= options.steps; ++step) {
         // The save is served at the loop's own place in the last step.
         if (step == options.steps && !options.saveFile.empty()) state->saveRequested = 1;
-        const StepResult result = runStep(*state, host, *search, draw);
+        if (recorder) recorder->beforeStep(*state);
+        const StepResult result = runStep(*state, host, *search, draw, recorder ? recorder->stepBudget() : nullptr);
+        if (recorder) recorder->afterStep(*state);
         unwrittenFiles += result.unwrittenFiles;
         skippedOutputs += result.skippedOutputs;
         if (result.saveServed) checkSave(result.save);
         progress.stepDone(step);
     }
+    if (recorder) recorder->finish(*state);
     host.finishDrawing();  // the last step's discs count toward the time
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     progress.finish();
+    const double rate = seconds > 0.0 ? static_cast<double>(options.steps) / seconds : 0.0;
 
     std::printf("steps=%lld balls=%d seconds=%.3f steps_per_second=%.1f\n", options.steps, state->balls.count, seconds,
-                seconds > 0.0 ? static_cast<double>(options.steps) / seconds : 0.0);
+                rate);
     std::fflush(stdout);
+    if (recorder) {
+        RunStatistics run = recorder->snapshot();
+        run.settings = runSettings(*state, options, seed, rate);
+        unwrittenFiles += writeStatisticsFiles(run, options);
+        if (!options.reportFile.empty()) {
+            // The room as the last step left it, when the run draws.
+            std::optional<RoomPicture> picture;
+            if (draw) {
+                const Surface& window = host.window();
+                picture = copyRoomPicture(window.width(), window.height(), static_cast<int>(2.0 * state->halfWidth),
+                                          static_cast<int>(2.0 * state->halfHeight),
+                                          [&](uint32_t* pixels) { window.copyPixelsTo(pixels); });
+            }
+            const IoResult written = writeReport(run, picture ? &*picture : nullptr, options.reportFile.c_str());
+            if (!written.ok) {
+                reportProblem(written.message);
+                ++unwrittenFiles;
+            }
+        }
+        if (statistics != nullptr) *statistics = std::move(run);
+    }
     if (unwrittenFiles > 0) {
         // Each kind was reported when it began to fail; this is the tally.
         std::fprintf(stderr, "caloria-batch: %lld output file%s could not be written\n", unwrittenFiles,

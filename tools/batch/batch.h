@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "stats/measures.h"
+
 namespace caloria {
 
 struct BatchOptions {
@@ -24,9 +26,35 @@ struct BatchOptions {
     bool plainSearch = false;
     bool drawInline = false;  // --draw-inline: no drawing thread
     bool drawTwice = false;   // --draw-twice: every disc on both surfaces, the reference way
+
+    // Statistics: the files, the interval between samples, and the first
+    // step of the averaging window (half of --steps unless given).
+    std::string statsFile;
+    std::string profileFile;
+    std::string fieldFile;
+    std::string reportFile;  // --report: the page of charts
+    long long statsEvery = 10;
+    std::optional<long long> averageFrom;
+
+    // Coefficients, set through the Parameters dialog's logic (buoyancy as
+    // its keys would keep it).
+    std::optional<double> addedHeat;
+    std::optional<double> conduction;
+    std::optional<double> ambientExchange;
+    std::optional<double> timeStep;
+    std::optional<double> buoyancy;
+
+    // Whether the run keeps statistics: some output wants them.
+    bool keepsStatistics() const {
+        return !statsFile.empty() || !profileFile.empty() || !fieldFile.empty() || !reportFile.empty();
+    }
+    // The averaging window's first step.
+    long long averagingFrom() const { return averageFrom ? *averageFrom : steps / 2; }
 };
 
-// Runs the batch and returns the process exit code.
-int runBatch(const BatchOptions& options);
+// Runs the batch and returns the process exit code. When the run keeps
+// statistics and statistics is given, it receives them: the series, the
+// window's means and the run's settings.
+int runBatch(const BatchOptions& options, RunStatistics* statistics = nullptr);
 
 }  // namespace caloria

@@ -6,10 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "caloria_version.h"
 #include "sim/state.h"
 #include "app/console.h"
+#include "app/dialogs.h"
+#include "app/main_window_logic.h"
+#include "app/templates.h"
 
 namespace caloria {
 
@@ -22,6 +26,9 @@ const char* const usage =
     "                      [--radius R] [--seed S])\n"
     "                     --steps K [--save FILE] [--output DIR] [--frame-logs] [--snapshots]\n"
     "                     [--no-draw] [--quiet] [--plain-search] [--draw-inline] [--draw-twice]\n"
+    "                     [--stats FILE] [--stats-every N] [--profile FILE] [--field FILE] [--report FILE]\n"
+    "                     [--average-from STEP] [--added-heat X] [--conduction X]\n"
+    "                     [--ambient-exchange X] [--time-step X] [--buoyancy X]\n"
     "Run caloria-batch --help for every option.\n";
 
 struct UsageError {
@@ -50,7 +57,32 @@ double number(const std::string& text, const std::string& refusal) {
 // The options' texts as given, before they are read into BatchOptions.
 struct Given {
     std::string population, preset, count, radius, seed, steps;
+    std::string statsEvery, averageFrom;
+    std::string addedHeat, conduction, ambientExchange, timeStep, buoyancy;
 };
+
+using Coefficient = std::optional<double> BatchOptions::*;
+
+// The control of "Parameters" that shows each coefficient; buoyancy has none.
+int parameterValueId(Coefficient coefficient) {
+    if (coefficient == &BatchOptions::addedHeat) return idAddedHeatValue;
+    if (coefficient == &BatchOptions::conduction) return idConductionValue;
+    if (coefficient == &BatchOptions::ambientExchange) return idAmbientValue;
+    if (coefficient == &BatchOptions::timeStep) return idTimeValue;
+    return 0;
+}
+
+// What the dialog (or, for buoyancy, the keys) would accept.
+bool coefficientAllowed(Coefficient coefficient, double value) {
+    const ParameterColumn* column = parameterColumnOf(parameterValueId(coefficient));
+    return column != nullptr ? withinLimits(*column, value) : buoyancyAllowed(value);
+}
+
+std::string coefficientRange(Coefficient coefficient) {
+    const ParameterColumn* column = parameterColumnOf(parameterValueId(coefficient));
+    if (column == nullptr) return "a number greater than 0";
+    return "a number from " + formatText("%g", column->lowerLimit) + " to " + formatText("%g", column->upperLimit);
+}
 
 void readValues(const CLI::App& app, const Given& given, BatchOptions& o) {
     auto isSet = [&](const char* name) { return app.count(name) > 0; };
@@ -76,6 +108,32 @@ void readValues(const CLI::App& app, const Given& given, BatchOptions& o) {
         o.steps = wholeNumber(given.steps, 0, 1LL << 62, "--steps takes a whole number of 0 or more");
     }
     if (isSet("--output") && o.outputFolder.empty()) throw UsageError{"--output needs a folder"};
+    for (const auto& [name, file] : {std::pair{"--stats", &o.statsFile}, std::pair{"--profile", &o.profileFile},
+                                     std::pair{"--field", &o.fieldFile}, std::pair{"--report", &o.reportFile}}) {
+        if (isSet(name) && file->empty()) throw UsageError{std::string(name) + " needs a file name"};
+    }
+    if (isSet("--stats-every")) {
+        o.statsEvery =
+            wholeNumber(given.statsEvery, 1, 1LL << 62, "--stats-every takes a whole number of 1 or more");
+    }
+    if (isSet("--average-from")) {
+        o.averageFrom =
+            wholeNumber(given.averageFrom, 0, 1LL << 62, "--average-from takes a step number of 0 or more");
+    }
+    const std::pair<const char*, std::pair<const std::string*, Coefficient>> coefficients[] = {
+        {"--added-heat", {&given.addedHeat, &BatchOptions::addedHeat}},
+        {"--conduction", {&given.conduction, &BatchOptions::conduction}},
+        {"--ambient-exchange", {&given.ambientExchange, &BatchOptions::ambientExchange}},
+        {"--time-step", {&given.timeStep, &BatchOptions::timeStep}},
+        {"--buoyancy", {&given.buoyancy, &BatchOptions::buoyancy}},
+    };
+    for (const auto& [name, what] : coefficients) {
+        if (!isSet(name)) continue;
+        const std::string refusal = std::string(name) + " takes " + coefficientRange(what.second);
+        const double value = number(*what.first, refusal);
+        if (!coefficientAllowed(what.second, value)) throw UsageError{refusal};
+        o.*what.second = value;
+    }
 }
 
 // What only makes sense together, checked once every option is read.
@@ -98,9 +156,12 @@ void checkCombinations(const BatchOptions& o) {
         }
     }
     if (o.steps < 0) throw UsageError{"--steps K is required"};
+    if (o.averageFrom && *o.averageFrom > o.steps) throw UsageError{"--average-from takes a step from 0 to --steps"};
 }
 
 }  // namespace
+
+const char* batchUsage() { return usage; }
 
 std::optional<int> parseBatchOptions(int argc, char** argv, BatchOptions& o) {
     CLI::App app{"Runs the Caloria simulation without a window, for measurements and bit-for-bit comparisons.\n"
@@ -153,6 +214,38 @@ std::optional<int> parseBatchOptions(int argc, char** argv, BatchOptions& o) {
     app.add_flag("--draw-inline", o.drawInline, "draw on the simulation's thread, not a drawing thread")
         ->group(drawing);
     app.add_flag("--draw-twice", o.drawTwice, "draw every disc on both surfaces, the plain way")->group(drawing);
+
+    app.add_option("--stats", o.statsFile, "write the time series as CSV, one row per sample")
+        ->type_name("FILE")
+        ->group(statistics);
+    app.add_option("--stats-every", given.statsEvery, "steps between samples (default 10)")
+        ->type_name("N")
+        ->group(statistics);
+    app.add_option("--profile", o.profileFile, "write the depth profile (30 bands) as CSV")
+        ->type_name("FILE")
+        ->group(statistics);
+    app.add_option("--field", o.fieldFile, "write the field (40 x 20 cells) as CSV")->type_name("FILE")->group(statistics);
+    app.add_option("--average-from", given.averageFrom,
+                   "first step of the window that profile and field average over (default: half of --steps)")
+        ->type_name("STEP")
+        ->group(statistics);
+    app.add_option("--report", o.reportFile, "write a self-contained HTML page of the run's statistics and charts")
+        ->type_name("FILE")
+        ->group(statistics);
+
+    app.add_option("--added-heat", given.addedHeat, "heat factor of the heater, as \"Parameters\" takes it")
+        ->type_name("X")
+        ->group(physics);
+    app.add_option("--conduction", given.conduction, "conduction factor, as \"Parameters\" takes it")
+        ->type_name("X")
+        ->group(physics);
+    app.add_option("--ambient-exchange", given.ambientExchange, "ambient factor, as \"Parameters\" takes it")
+        ->type_name("X")
+        ->group(physics);
+    app.add_option("--time-step", given.timeStep, "time step in seconds, as \"Parameters\" takes it")
+        ->type_name("X")
+        ->group(physics);
+    app.add_option("--buoyancy", given.buoyancy, "buoyancy factor, greater than 0")->type_name("X")->group(physics);
 
     try {
         app.parse(argc, argv);

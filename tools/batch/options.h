@@ -22,4 +22,7 @@ inline constexpr const char* drawing = "Drawing/Comparison";
 // standard error (2).
 std::optional<int> parseBatchOptions(int argc, char** argv, BatchOptions& options);
 
+// The short usage that follows a usage error's message.
+const char* batchUsage();
+
 }  // namespace caloria

@@ -9,6 +9,7 @@
 #include "io/start_folder.h"
 #include "loop/loop.h"
 #include "sim/state.h"
+#include "stats/recorder.h"
 #include "app/console.h"
 #include "ui/qt/desktop_host.h"
 #include "ui/qt/main_window.h"
@@ -40,10 +41,14 @@ int main(int argc, char** argv) {
     auto* window = new caloria::MainWindow(*state, *host, caloria::standardConsole(),
                                            [state] { caloria::endProcess(*state, 0); });
     host->setMainWindow(window);
+    // The run's statistics, sampled at the periodic outputs' cadence; with no
+    // end to the run, averaged over its later part (stats/recorder.h).
+    auto* statistics = new caloria::StatisticsRecorder({});
+    window->setStatistics(statistics);
     window->show();
 
     // Started once the window is shown; nothing ever waits for it.
-    std::thread([state, host] { caloria::simulationThread(*state, *host); }).detach();
+    std::thread([state, host, statistics] { caloria::simulationThread(*state, *host, statistics); }).detach();
 
     const int code = application.exec();
     caloria::endProcess(*state, code);

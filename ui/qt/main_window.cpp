@@ -3,17 +3,22 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDialog>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QUrl>
 #include <QWindow>
 
 #include "sim/state.h"
 #include "app/dialogs.h"
 #include "app/main_window_logic.h"
+#include "app/statistics_report.h"
 #include "ui/qt/qt_dialog_view.h"
 #include "render/surface_host.h"
 #include "app/templates.h"
@@ -90,6 +95,9 @@ MainWindow::MainWindow(SimulationState& state, SurfaceHost& host, Console& conso
     move(10, 0);
 
     services_.setRepaint([this] { surfaceView_->repaint(); });
+    openReport_ = [](const std::string& path) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath()));
+    };
 
     // The window handle exists from here on, so the window system's requests
     // to draw it afresh can be watched from the start.
@@ -115,7 +123,7 @@ void MainWindow::buildMenu() {
                 menu->addSeparator();
                 continue;
             }
-            QAction* action = menu->addAction(QString::fromLatin1(item.text));
+            QAction* action = menu->addAction(QString::fromUtf8(item.text));
             action->setEnabled(!item.grayed);
             if (item.checked) {
                 // A check mark that stays: choosing the item does not clear it.
@@ -161,9 +169,24 @@ void MainWindow::runCommand(int command) {
         quit_();
     } else if (action == MenuAction::ChooseLogFolder) {
         services_.chooseLogFolder();
+    } else if (action == MenuAction::WriteReport) {
+        writeReport();
     } else if (const int templateId = menuDialogTemplateId(action)) {
         runDialog(templateId);
     }
+}
+
+void MainWindow::writeReport() {
+    ReportSources sources;
+    sources.statistics = statistics_;
+    sources.picture = [this] {
+        const Surface& window = host_.window();
+        return copyRoomPicture(window.width(), window.height(), static_cast<int>(2.0 * state_.halfWidth),
+                               static_cast<int>(2.0 * state_.halfHeight),
+                               [&](uint32_t* pixels) { window.copyPixelsTo(pixels); });
+    };
+    sources.open = openReport_;
+    writeStatisticsReport(state_, sources, console_);
 }
 
 int MainWindow::runDialog(int templateId) {
@@ -205,7 +228,9 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     }
     const int code = virtualKeyCode(event->key(), event->modifiers());
     // Auto-repeats arrive here too and act again.
-    if (code != 0 && handleKey(state_, console_, code) == KeyOutcome::Quit) quit_();
+    const KeyOutcome outcome = code != 0 ? handleKey(state_, console_, code) : KeyOutcome::Ignored;
+    if (outcome == KeyOutcome::Quit) quit_();
+    if (outcome == KeyOutcome::Report) writeReport();
     event->accept();
 }
 

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <functional>
 #include <map>
+#include <string>
 
 #include "ui/qt/shell_services.h"
 
@@ -14,6 +15,7 @@ class QMenu;
 namespace caloria {
 
 struct SimulationState;
+class StatisticsRecorder;
 class Console;
 class SurfaceHost;
 class SurfaceView;
@@ -66,6 +68,14 @@ public:
     SurfaceView& surfaceView() { return *surfaceView_; }
     ShellServices& services() { return services_; }
 
+    // The statistics the worker keeps of the run (null until given); the
+    // window thread takes copies of them (StatisticsRecorder::snapshot).
+    void setStatistics(const StatisticsRecorder* statistics) { statistics_ = statistics; }
+    const StatisticsRecorder* statistics() const { return statistics_; }
+    // How a written statistics report is shown: the default browser, unless
+    // replaced (tests open no browser). True when it was shown.
+    void setReportOpener(std::function<bool(const std::string& path)> open) { openReport_ = std::move(open); }
+
     // The accelerator command of a key event, 0 when it is none.
     static int acceleratorCommand(const QKeyEvent& event);
     // Whether an accelerator aimed at receiver is to be translated now: the
@@ -81,6 +91,8 @@ protected:
 
 private:
     void buildMenu();
+    // File > "Statistics report...", R and F3.
+    void writeReport();
     // The window system asks for the window afresh: the back buffer
     // replaces the window surface, as a paint of the window does.
     void paintWindow();
@@ -95,6 +107,8 @@ private:
     DialogStateFilter dialogStates_;
     QTimer displayTimer_;
     std::map<int, QAction*> actions_;
+    const StatisticsRecorder* statistics_ = nullptr;
+    std::function<bool(const std::string&)> openReport_;
 };
 
 }  // namespace caloria

@@ -11,6 +11,7 @@
 #include "io/start_folder.h"
 #include "loop/loop.h"
 #include "sim/state.h"
+#include "stats/recorder.h"
 #include "app/console.h"
 #include "app/templates.h"
 #include "app/process_end.h"
@@ -23,11 +24,12 @@ namespace {
 struct Worker {
     caloria::SimulationState* state;
     caloria::SurfaceHost* host;
+    caloria::StatisticsRecorder* statistics;
 };
 
 DWORD WINAPI simulationThreadStart(LPVOID parameter) {
     auto* worker = static_cast<Worker*>(parameter);
-    caloria::simulationThread(*worker->state, *worker->host);
+    caloria::simulationThread(*worker->state, *worker->host, worker->statistics);
     return 0;
 }
 
@@ -80,8 +82,13 @@ int main() {
     ShowWindow(mainWindow, showCommand());
     UpdateWindow(mainWindow);
 
+    // The run's statistics, sampled at the periodic outputs' cadence; with no
+    // end to the run, averaged over its later part (stats/recorder.h).
+    auto* statistics = new caloria::StatisticsRecorder({});
+    window->setStatistics(statistics);
+
     // Started once the window is shown; nothing ever waits for it.
-    auto* worker = new Worker{state, host};
+    auto* worker = new Worker{state, host, statistics};
     window->setWorkerThread(CreateThread(nullptr, 0, simulationThreadStart, worker, 0, nullptr));
 
     // Accelerators first, so that Alt+H opens "Settings help" rather than the

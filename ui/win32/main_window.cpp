@@ -1,11 +1,14 @@
 #include "ui/win32/main_window.h"
 
+#include <shellapi.h>
+
 #include <memory>
 #include <string>
 
 #include "sim/state.h"
 #include "app/dialogs.h"
 #include "app/main_window_logic.h"
+#include "app/statistics_report.h"
 #include "render/surface_host.h"
 #include "app/templates.h"
 #include "ui/win32/dialog_runner.h"
@@ -51,7 +54,13 @@ bool presentSurface(HDC dc, ScreenCopy& copy, bool whole) {
 
 MainWindow::MainWindow(SimulationState& state, SurfaceHost& host, Console& console, ShellServices& services,
                        std::function<void()> quit)
-    : state_(state), host_(host), screen_(host.window()), console_(console), services_(services), quit_(std::move(quit)) {}
+    : state_(state), host_(host), screen_(host.window()), console_(console), services_(services), quit_(std::move(quit)) {
+    openReport_ = [](const std::string& path) {
+        // Above 32 when the shell found a program for the page.
+        return reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", path.c_str(), nullptr, nullptr,
+                                                       SW_SHOWNORMAL)) > 32;
+    };
+}
 
 bool MainWindow::registerClass(HINSTANCE instance) {
     WNDCLASSA windowClass{};
@@ -129,7 +138,11 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_KEYDOWN:
             // Auto-repeats arrive here too and act again.
-            if (handleKey(state_, console_, static_cast<int>(wParam)) == KeyOutcome::Quit) quit_();
+            switch (handleKey(state_, console_, static_cast<int>(wParam))) {
+                case KeyOutcome::Quit: quit_(); break;
+                case KeyOutcome::Report: writeReport(); break;
+                default: break;
+            }
             return 0;
         case WM_COMMAND:
             if (menuCommandAction(LOWORD(wParam)) == MenuAction::NotACommand) break;
@@ -163,9 +176,24 @@ void MainWindow::runCommand(int command) {
         DestroyWindow(window_);
     } else if (action == MenuAction::ChooseLogFolder) {
         services_.chooseLogFolder();
+    } else if (action == MenuAction::WriteReport) {
+        writeReport();
     } else if (const int templateId = menuDialogTemplateId(action)) {
         runDialog(templateId);
     }
+}
+
+void MainWindow::writeReport() {
+    ReportSources sources;
+    sources.statistics = statistics_;
+    sources.picture = [this] {
+        const Surface& window = host_.window();
+        return copyRoomPicture(window.width(), window.height(), static_cast<int>(2.0 * state_.halfWidth),
+                               static_cast<int>(2.0 * state_.halfHeight),
+                               [&](uint32_t* pixels) { window.copyPixelsTo(pixels); });
+    };
+    sources.open = openReport_;
+    writeStatisticsReport(state_, sources, console_);
 }
 
 INT_PTR MainWindow::runDialog(int templateId) {

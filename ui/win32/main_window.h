@@ -6,11 +6,13 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
 
 #include "render/screen_copy.h"
 
 namespace caloria {
 struct SimulationState;
+class StatisticsRecorder;
 class Console;
 class SurfaceHost;
 }  // namespace caloria
@@ -56,6 +58,15 @@ public:
     // Closed when the window is destroyed; the thread itself runs on.
     void setWorkerThread(HANDLE thread) { workerThread_ = thread; }
 
+    // The statistics the worker keeps of the run (null until given); the
+    // window thread takes copies of them (StatisticsRecorder::snapshot).
+    void setStatistics(const StatisticsRecorder* statistics) { statistics_ = statistics; }
+    const StatisticsRecorder* statistics() const { return statistics_; }
+    // How a written statistics report is shown: the default browser
+    // (ShellExecuteA), unless replaced (tests open no browser). True when it
+    // was shown.
+    void setReportOpener(std::function<bool(const std::string& path)> open) { openReport_ = std::move(open); }
+
     // The window procedure's work for this window.
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -66,6 +77,8 @@ public:
 private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void runCommand(int command);
+    // File > "Statistics report...", R and F3.
+    void writeReport();
     void showSurface();
 
     SimulationState& state_;
@@ -77,6 +90,8 @@ private:
     HWND window_ = nullptr;
     HANDLE workerThread_ = nullptr;
     bool diskMessageOpen_ = false;
+    const StatisticsRecorder* statistics_ = nullptr;
+    std::function<bool(const std::string&)> openReport_;
 };
 
 }  // namespace caloria::win32

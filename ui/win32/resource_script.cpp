@@ -123,6 +123,9 @@ const char* controlClassName(ControlClass controlClass) {
 std::string resourceScript() {
     std::string out =
         "// Written at build time from app/templates.cpp; edit the tables there.\n\n"
+        // The tables' texts are UTF-8 ("Statistics report..." ends in an
+        // ellipsis); the resources keep them as UTF-16.
+        "#pragma code_page(65001)\n\n"
         // English (United States).
         "LANGUAGE 9, 1\n\n";
     for (const DialogTemplate& dialog : dialogTemplates()) writeDialog(out, dialog);

@@ -1,0 +1,464 @@
+#include "report/report.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <limits>
+#include <cmath>
+
+#include "io/output_file.h"
+#include "report/svg_plot.h"
+#include "sim/thermal.h"
+#include "stats/csv.h"
+
+namespace caloria {
+
+using plot::escapeXml;
+using plot::formatFixed;
+
+namespace {
+
+constexpr double roomWidth = fieldColumns * fieldCellSize;           // pixels
+constexpr double roomHeight = profileBands * profileBandHeight;      // pixels
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// Series colours: temperatures take the program's own scale, so the coolest
+// line is the blue of a cool ball and the warmest the red of a hot one.
+uint32_t scale(double degrees) { return temperatureColor(degrees); }
+constexpr uint32_t grey = 0x00555555;
+constexpr uint32_t black = 0x00222222;
+
+// Mechanisms of the heat budget: warming ones in warm colours, cooling ones
+// in cool colours.
+struct Mechanism {
+    const char* name;
+    double HeatBudget::*field;
+    uint32_t colour;  // 0x00BBGGRR
+};
+const std::array<Mechanism, 7> mechanisms = {{
+    {"heater", &HeatBudget::heater, 0x000000DD},
+    {"upper limit", &HeatBudget::upperLimit, 0x000088EE},
+    {"ceiling", &HeatBudget::ceiling, 0x00CC3311},
+    {"walls", &HeatBudget::walls, 0x00EEAA33},
+    {"ambient", &HeatBudget::ambient, 0x00449922},
+    {"lower limit", &HeatBudget::lowerLimit, 0x00AA3399},
+    {"contacts", &HeatBudget::contacts, 0x00777777},
+}};
+
+std::string shortest(double v) {
+    if (!std::isfinite(v)) return "–";
+    // The fewest digits that show the value as set (0.99013, 1.275).
+    for (int decimals = 0; decimals <= 9; ++decimals) {
+        const std::string s = formatFixed(v, decimals);
+        double back = 0.0;
+        std::from_chars(s.data(), s.data() + s.size(), back);
+        if (std::fabs(back - v) <= 1e-12 * std::max(1.0, std::fabs(v))) return s;
+    }
+    return formatFixed(v, 9);
+}
+
+std::string row(const std::string& name, const std::string& value) {
+    return "<tr><th>" + escapeXml(name) + "</th><td>" + escapeXml(value) + "</td></tr>\n";
+}
+
+std::string settingsTable(const RunStatistics& data) {
+    const RunSettings& s = data.settings;
+    std::string out = "<table class=\"settings\">\n";
+    out += row("Population", s.population.empty() ? "–" : s.population);
+    out += row("Balls", s.counts.empty() ? "–" : s.counts);
+    out += row("Added heat", shortest(s.addedHeat));
+    out += row("Conduction", shortest(s.conduction));
+    out += row("Ambient exchange", shortest(s.ambientExchange));
+    out += row("Time step", shortest(s.timeStep) + " s");
+    out += row("Buoyancy", shortest(s.buoyancy));
+    out += row("Seed", s.seed.empty() ? "–" : s.seed);
+    out += row("Steps", std::to_string(s.steps));
+    if (s.statsEvery > 0) out += row("Sampled", "every " + std::to_string(s.statsEvery) + " steps");
+    out += row("Speed", s.stepsPerSecond > 0.0 ? formatFixed(s.stepsPerSecond, 1) + " steps/s" : "–");
+    if (!data.series.empty()) {
+        const Sample& last = data.series.back();
+        out += row("Simulated time", formatFixed(last.time, 1) + " s");
+        out += row("Samples", std::to_string(data.series.size()) + ", the last at step " + std::to_string(last.step));
+    }
+    out += row("Averaging window", data.averages.samples > 0 ? "from step " + std::to_string(data.averages.fromStep) +
+                                                                   ", " + std::to_string(data.averages.samples) +
+                                                                   " samples"
+                                                             : "no sample yet");
+    out += "</table>\n";
+    return out;
+}
+
+std::vector<double> times(const std::vector<Sample>& samples) {
+    std::vector<double> t;
+    t.reserve(samples.size());
+    for (const Sample& s : samples) t.push_back(s.time);
+    return t;
+}
+
+template <typename Get>
+plot::Series timeSeries(const std::vector<Sample>& samples, const std::string& name, uint32_t colour, Get get) {
+    plot::Series series;
+    series.name = name;
+    series.colour = colour;
+    series.x = times(samples);
+    for (const Sample& s : samples) series.y.push_back(get(s));
+    return series;
+}
+
+std::string temperatureChart(const RunStatistics& data) {
+    plot::Chart chart;
+    chart.width = 540;
+    chart.title = "Temperatures";
+    chart.x.label = "time (s)";
+    chart.x.tight = true;
+    chart.y.label = "temperature (°C)";
+    const auto& samples = data.series;
+    chart.series.push_back(timeSeries(samples, "max", scale(hottestAir), [](const Sample& s) { return s.tMax; }));
+    chart.series.push_back(timeSeries(samples, "mean", scale(25.0), [](const Sample& s) { return s.tMean; }));
+    chart.series.push_back(timeSeries(samples, "min", scale(coolestAir), [](const Sample& s) { return s.tMin; }));
+    plot::Series air = timeSeries(samples, "air", grey, [](const Sample& s) { return s.airTemperature; });
+    air.dashed = true;
+    chart.series.push_back(air);
+    return plot::lineChart(chart);
+}
+
+std::string motionChart(const RunStatistics& data) {
+    plot::Chart chart;
+    chart.width = 540;
+    chart.title = "Motion";
+    chart.x.label = "time (s)";
+    chart.x.tight = true;
+    chart.y.label = "speed (px/s)";
+    chart.zeroLine = true;
+    chart.y.includeZero = true;
+    chart.series.push_back(timeSeries(data.series, "RMS speed", black, [](const Sample& s) { return s.rmsSpeed; }));
+    chart.series.push_back(timeSeries(data.series, "circulation", scale(25.0), [](const Sample& s) { return s.circulation; }));
+    return plot::lineChart(chart);
+}
+
+// Per step rather than per sample, so that the scale does not depend on how
+// often the run samples. The first sample has no interval before it.
+std::string budgetChart(const RunStatistics& data) {
+    plot::Chart chart;
+    chart.title = "Heat budget";
+    chart.x.label = "time (s)";
+    chart.x.tight = true;
+    chart.y.label = "heat per step (°C summed over balls)";
+    chart.width = 1140;
+    chart.height = 360;
+    chart.zeroLine = true;
+    const auto& samples = data.series;
+    auto perStep = [&](size_t i, double value) {
+        if (i == 0) return nan;
+        const double steps = static_cast<double>(samples[i].step - samples[i - 1].step);
+        return steps > 0.0 ? value / steps : nan;
+    };
+    for (const Mechanism& m : mechanisms) {
+        plot::Series series;
+        series.name = m.name;
+        series.colour = m.colour;
+        series.x = times(samples);
+        for (size_t i = 0; i < samples.size(); ++i) series.y.push_back(perStep(i, samples[i].budget.*(m.field)));
+        chart.series.push_back(series);
+    }
+    plot::Series net;
+    net.name = "net change";
+    net.colour = black;
+    net.dashed = true;
+    net.x = times(samples);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        double sum = 0.0;
+        for (const Mechanism& m : mechanisms) sum += samples[i].budget.*(m.field);
+        net.y.push_back(perStep(i, sum));
+    }
+    chart.series.push_back(net);
+    return plot::lineChart(chart);
+}
+
+// The budget's totals over the whole run, with the share of each.
+std::string budgetTable(const RunStatistics& data) {
+    std::string out = "<table class=\"numbers\">\n<tr><th>mechanism</th><th>total (°C summed over balls)</th></tr>\n";
+    double net = 0.0;
+    for (const Mechanism& m : mechanisms) {
+        double total = 0.0;
+        for (const Sample& s : data.series) total += s.budget.*(m.field);
+        net += total;
+        out += "<tr><td><span class=\"swatch\" style=\"background:" + plot::colourText(m.colour) + "\"></span>" +
+               m.name + "</td><td>" + formatFixed(total, 1) + "</td></tr>\n";
+    }
+    out += "<tr class=\"sum\"><td>net change</td><td>" + formatFixed(net, 1) + "</td></tr>\n</table>\n";
+    return out;
+}
+
+std::string profileChart(const RunStatistics& data, bool speed) {
+    plot::Chart chart;
+    chart.width = 540;
+    chart.height = 380;
+    chart.title = speed ? "Upward speed by height" : "Temperature by height";
+    chart.x.label = speed ? "upward speed −vy (px/s)" : "temperature (°C)";
+    chart.y.label = "height above the floor (px)";
+    chart.y.low = 0.0;
+    chart.y.high = roomHeight;
+    chart.x.includeZero = speed;
+    plot::Series series;
+    series.colour = speed ? black : scale(25.0);
+    series.markers = true;
+    for (int band = 0; band < static_cast<int>(data.averages.profile.size()); ++band) {
+        const BandMeans& b = data.averages.profile[static_cast<size_t>(band)];
+        series.x.push_back(speed ? -b.vyMean : b.tMean);
+        series.y.push_back(bandHeight(band));
+    }
+    chart.series.push_back(series);
+    if (speed) {
+        // The line of no vertical motion.
+        plot::Series zero;
+        zero.colour = 0x00AAAAAA;
+        zero.dashed = true;
+        zero.x = {0.0, 0.0};
+        zero.y = {0.0, roomHeight};
+        chart.series.insert(chart.series.begin(), zero);
+    }
+    return plot::lineChart(chart);
+}
+
+std::string fieldMap(const RunStatistics& data) {
+    plot::ColourMap map;
+    map.title = "Mean temperature and velocity by cell";
+    map.columns = fieldColumns;
+    map.rows = fieldRows;
+    const auto& field = data.averages.field;
+    const size_t cells = static_cast<size_t>(fieldColumns) * fieldRows;
+    for (size_t i = 0; i < cells; ++i) {
+        const bool present = i < field.size();
+        map.values.push_back(present ? field[i].tMean : nan);
+        map.arrowX.push_back(present ? field[i].vxMean : nan);
+        map.arrowY.push_back(present ? field[i].vyMean : nan);
+    }
+    map.arrowLabel = "px/s, the fastest mean";
+    map.x.label = "distance from the left wall (px)";
+    map.y.label = "height above the floor (px)";
+    map.xLow = 0.0;
+    map.xHigh = roomWidth;
+    map.yLow = 0.0;
+    map.yHigh = roomHeight;
+    map.colour = temperatureColor;
+    map.scaleLow = coolestAir;
+    map.scaleHigh = hottestAir;
+    map.scaleLabel = "temperature (°C)";
+    map.width = 1140;
+    return plot::colourMap(map);
+}
+
+const char* style = R"(
+body { font-family: "DejaVu Sans", Helvetica, Arial, sans-serif; color: #222; background: #f3f4f6; margin: 0; }
+main { max-width: 1180px; margin: 0 auto; padding: 18px 20px 40px; }
+h1 { font-size: 26px; margin: 6px 0 2px; }
+h2 { font-size: 18px; margin: 0 0 10px; }
+p.lead { color: #555; margin: 0 0 18px; }
+section { background: #fff; border: 1px solid #dcdfe4; border-radius: 6px; padding: 14px 18px; margin: 0 0 16px; }
+.pair { display: flex; flex-wrap: wrap; gap: 16px; }
+.pair > section { flex: 1 1 460px; margin: 0 0 16px; }
+svg { max-width: 100%; height: auto; display: block; }
+table { border-collapse: collapse; font-size: 14px; }
+table.settings th { text-align: left; font-weight: normal; color: #555; padding: 3px 24px 3px 0; }
+table.settings td { padding: 3px 0; }
+table.numbers th, table.numbers td { padding: 3px 14px 3px 0; text-align: right; }
+table.numbers th:first-child, table.numbers td:first-child { text-align: left; }
+table.numbers tr.sum td { border-top: 1px solid #999; font-weight: bold; }
+.swatch { display: inline-block; width: 10px; height: 10px; margin-right: 6px; border-radius: 2px; }
+.columns { display: flex; flex-wrap: wrap; gap: 28px; align-items: flex-start; }
+.columns figure { flex: 1 1 420px; margin: 0; }
+.columns img { width: 100%; }
+.note { color: #555; font-size: 13px; margin: 8px 0 0; }
+img.room { image-rendering: auto; border: 1px solid #444; max-width: 100%; height: auto; }
+)";
+
+}  // namespace
+
+RoomPicture copyRoomPicture(int surfaceWidth, int surfaceHeight, int roomWidth, int roomHeight,
+                            const std::function<void(uint32_t*)>& copyAll) {
+    std::vector<uint32_t> whole(static_cast<size_t>(std::max(0, surfaceWidth)) *
+                                static_cast<size_t>(std::max(0, surfaceHeight)));
+    if (whole.empty()) return {};
+    copyAll(whole.data());
+    RoomPicture picture;
+    picture.width = std::clamp(roomWidth, 0, surfaceWidth);
+    picture.height = std::clamp(roomHeight, 0, surfaceHeight);
+    picture.pixels.reserve(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
+    for (int y = 0; y < picture.height; ++y) {
+        const auto row = whole.begin() + static_cast<ptrdiff_t>(y) * surfaceWidth;
+        picture.pixels.insert(picture.pixels.end(), row, row + picture.width);
+    }
+    return picture;
+}
+
+std::string reportHtml(const RunStatistics& data, const RoomPicture* picture) {
+    std::string out;
+    out.reserve(1 << 20);
+    out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<title>Caloria statistics report</title>\n<style>";
+    out += style;
+    out += "</style>\n</head>\n<body>\n<main>\n<h1>Caloria statistics report</h1>\n";
+    const std::string population = data.settings.population.empty() ? "" : data.settings.population + " population, ";
+    out += "<p class=\"lead\">" + escapeXml(population) + std::to_string(data.settings.steps) + " steps";
+    if (!data.series.empty()) out += ", " + formatFixed(data.series.back().time, 1) + " s of simulated time";
+    out += ".</p>\n";
+
+    out += "<section>\n<h2>Run</h2>\n<div class=\"columns\">\n" + settingsTable(data);
+    if (picture != nullptr && picture->width > 0 && picture->height > 0) {
+        // Half size: the balls still read as discs, and the page stays light.
+        const int factor = 2;
+        out += "<figure><img class=\"room\" alt=\"The room at the end of the run\" width=\"" +
+               std::to_string(picture->width / factor) + "\" height=\"" +
+               std::to_string(picture->height / factor) + "\" src=\"data:image/png;base64," +
+               base64(pngOfPicture(*picture, factor)) +
+               "\"><figcaption class=\"note\">The room at the last step, at half size.</figcaption></figure>\n";
+    }
+    out += "</div>\n</section>\n";
+
+    out += "<div class=\"pair\">\n<section>\n" + temperatureChart(data) +
+           "<p class=\"note\">Over all balls at each sample; the air is the room's ambient temperature.</p>\n"
+           "</section>\n<section>\n" +
+           motionChart(data) +
+           "<p class=\"note\">Circulation: the mean upward speed of the balls in the middle third of the room minus "
+           "that of the balls in the outer thirds; positive when the air rises in the middle.</p>\n</section>\n</div>\n";
+
+    out += "<section>\n" + budgetChart(data) +
+           "<p class=\"note\">Temperature changes made by each mechanism of the thermal update and of the contacts, "
+           "summed over balls, per step between samples. Their sum is the change of the summed temperature.</p>\n" +
+           budgetTable(data) + "</section>\n";
+
+    const std::string window = data.averages.samples > 0
+                                   ? "Averaged over " + std::to_string(data.averages.samples) +
+                                         " samples from step " + std::to_string(data.averages.fromStep) + "."
+                                   : "No sample in the averaging window yet.";
+    out += "<div class=\"pair\">\n<section>\n" + profileChart(data, false) + "</section>\n<section>\n" +
+           profileChart(data, true) + "</section>\n</div>\n";
+    out += "<section>\n" + fieldMap(data) + "<p class=\"note\">Cells of " + std::to_string(fieldCellSize) + " × " +
+           std::to_string(fieldCellSize) + " pixels, each ball counted in the cell of its centre. " +
+           escapeXml(window) + " The depth profile above uses bands of " + std::to_string(profileBandHeight) +
+           " pixels over the same window.</p>\n</section>\n";
+    out += "</main>\n</body>\n</html>\n";
+    return out;
+}
+
+IoResult writeReport(const RunStatistics& data, const RoomPicture* picture, const char* path) {
+    return writeTextFile("report", path, reportHtml(data, picture));
+}
+
+namespace {
+
+uint32_t crc32(const unsigned char* data, size_t size, uint32_t crc = 0) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    crc = ~crc;
+    for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+void bigEndian(std::string& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
+}
+
+void chunk(std::string& out, const char* type, const std::string& body) {
+    bigEndian(out, static_cast<uint32_t>(body.size()));
+    const std::string typed = std::string(type, 4) + body;
+    out += typed;
+    bigEndian(out, crc32(reinterpret_cast<const unsigned char*>(typed.data()), typed.size()));
+}
+
+}  // namespace
+
+std::string pngOfPicture(const RoomPicture& picture, int factor) {
+    factor = std::max(1, factor);
+    const int width = std::max(1, picture.width / factor);
+    const int height = std::max(1, picture.height / factor);
+    // Filter byte 0, then RGB triples, for each row.
+    std::string raw;
+    raw.reserve(static_cast<size_t>(height) * (1 + 3 * static_cast<size_t>(width)));
+    for (int y = 0; y < height; ++y) {
+        raw += '\0';
+        for (int x = 0; x < width; ++x) {
+            unsigned sum[3] = {0, 0, 0};
+            unsigned count = 0;
+            for (int dy = 0; dy < factor; ++dy) {
+                for (int dx = 0; dx < factor; ++dx) {
+                    const int px = x * factor + dx, py = y * factor + dy;
+                    if (px >= picture.width || py >= picture.height) continue;
+                    const uint32_t p = picture.pixels[static_cast<size_t>(py) * picture.width + px];
+                    sum[0] += p & 0xFF;          // red
+                    sum[1] += (p >> 8) & 0xFF;   // green
+                    sum[2] += (p >> 16) & 0xFF;  // blue
+                    ++count;
+                }
+            }
+            for (unsigned s : sum) raw += static_cast<char>(count ? (s + count / 2) / count : 0);
+        }
+    }
+
+    std::string png = "\x89PNG\r\n\x1a\n";
+    std::string header;
+    bigEndian(header, static_cast<uint32_t>(width));
+    bigEndian(header, static_cast<uint32_t>(height));
+    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter set, no interlace
+    chunk(png, "IHDR", header);
+
+    // A zlib stream of stored blocks: no compression, nothing to get wrong.
+    std::string zlib = "\x78\x01";
+    const size_t blockSize = 65535;
+    for (size_t at = 0; at < raw.size() || at == 0; at += blockSize) {
+        const size_t length = std::min(blockSize, raw.size() - at);
+        const bool last = at + length >= raw.size();
+        zlib += static_cast<char>(last ? 1 : 0);
+        zlib += static_cast<char>(length & 0xFF);
+        zlib += static_cast<char>(length >> 8);
+        zlib += static_cast<char>(~length & 0xFF);
+        zlib += static_cast<char>((~length >> 8) & 0xFF);
+        zlib.append(raw, at, length);
+        if (raw.empty()) break;
+    }
+    uint32_t a = 1, b = 0;
+    for (const char c : raw) {
+        a = (a + static_cast<unsigned char>(c)) % 65521;
+        b = (b + a) % 65521;
+    }
+    bigEndian(zlib, (b << 16) | a);
+    chunk(png, "IDAT", zlib);
+    chunk(png, "IEND", "");
+    return png;
+}
+
+std::string base64(const std::string& bytes) {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const uint32_t v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        out += alphabet[(v >> 18) & 63];
+        out += alphabet[(v >> 12) & 63];
+        out += alphabet[(v >> 6) & 63];
+        out += alphabet[v & 63];
+    }
+    const size_t rest = bytes.size() - i;
+    if (rest > 0) {
+        uint32_t v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (rest == 2) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        out += alphabet[(v >> 18) & 63];
+        out += alphabet[(v >> 12) & 63];
+        out += rest == 2 ? alphabet[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+}  // namespace caloria

@@ -1,0 +1,71 @@
+#pragma once
+// The statistics of a run as it goes: a sample every so many steps, the heat
+// budget measured by the steps in between, and the sums of the averaging
+// window. The thread that runs the steps records; any other thread may take
+// a copy of what was recorded so far.
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "sim/heat_budget.h"
+#include "stats/measures.h"
+#include "stats/sampler.h"
+
+namespace caloria {
+
+struct SimulationState;
+
+class StatisticsRecorder {
+public:
+    // The periodic outputs' cadence.
+    static constexpr int64_t defaultEvery = 10;
+
+    struct Settings {
+        int64_t every = defaultEvery;  // steps between samples, 1 or more
+        // The averaging window starts at this step and runs to the end. A
+        // negative value keeps a window that follows a run with no end: see
+        // recordSample.
+        int64_t averageFrom = -1;
+        // Steps the run will take, when known, so that the series is made
+        // big enough before the first step.
+        int64_t expectedSteps = 0;
+    };
+
+    explicit StatisticsRecorder(const Settings& settings);
+
+    // The sample of step 0: the state before the first step.
+    void start(const SimulationState& state);
+    // Around each step. The step is to be run with stepBudget(), which
+    // gathers what each mechanism changes until the next sample.
+    void beforeStep(const SimulationState& state);
+    HeatBudget* stepBudget() { return &pending_; }
+    void afterStep(const SimulationState& state);
+    // A last sample at the final step, unless that step was sampled.
+    void finish(const SimulationState& state);
+
+    // A copy of the series and the window's means so far (from any thread).
+    RunStatistics snapshot() const;
+
+private:
+    void recordSample(const SimulationState& state);
+
+    const Settings settings_;
+    // The recording thread's own.
+    int64_t step_ = 0;
+    double time_ = 0.0;
+    // What the running step reads: the air it warms from (the value a save
+    // in the step writes) and its time step.
+    double stepAir_ = 0.0;
+    double stepTime_ = 0.0;
+    HeatBudget pending_;
+    int64_t lastSampled_ = -1;
+
+    mutable std::mutex mutex_;  // guards what follows
+    std::vector<Sample> series_;
+    // The window: older holds its first samples, recent the later ones; with
+    // a fixed start only recent is used.
+    WindowSums older_;
+    WindowSums recent_;
+};
+
+}  // namespace caloria

@@ -1,0 +1,165 @@
+// The batch runner's statistics options: the files they write, the runs they
+// leave as they were, the coefficients they set and the mistakes they refuse.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "stats/csv.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace test = caloria::test;
+using Arguments = std::vector<std::string>;
+
+Arguments operator+(Arguments a, const Arguments& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class BatchStats : public ::testing::Test {
+protected:
+    test::ScratchFolder scratch{"stats"};
+    fs::path dir = scratch.path();
+    test::ProcessResult run(const Arguments& arguments) { return test::runProgram(CALORIA_BATCH, arguments, dir); }
+    // A path in the test's folder (the runner's working folder is not it).
+    std::string at(const std::string& name) { return (dir / name).string(); }
+    std::vector<std::string> lines(const fs::path& path) {
+        std::istringstream in(test::readTextFile(path));
+        std::vector<std::string> result;
+        for (std::string line; std::getline(in, line);) result.push_back(line);
+        return result;
+    }
+};
+
+// State files, frame logs and snapshots are the same to the byte with
+// statistics kept at every step and without.
+TEST_F(BatchStats, FilesAreTheSameWithAndWithoutStatistics) {
+    for (const Arguments& population : {Arguments{"--population", "mixed", "--seed", "4"},
+                                        Arguments{"--population", "fixed", "--preset", "5", "--seed", "2"}}) {
+        const Arguments common = population + Arguments{"--steps", "30", "--frame-logs", "--snapshots", "--quiet"};
+        const auto with = run(common + Arguments{"--output", at("on"), "--save", at("on.dat"), "--stats", at("on.csv"),
+                                                 "--stats-every", "1", "--profile", at("p.csv"), "--field", at("f.csv")});
+        const auto without = run(common + Arguments{"--output", at("off"), "--save", at("off.dat")});
+        ASSERT_EQ(with.exitCode, 0) << with.err;
+        ASSERT_EQ(without.exitCode, 0) << without.err;
+        EXPECT_EQ(test::readFile(dir / "on.dat"), test::readFile(dir / "off.dat"));
+        int files = 0;
+        for (const auto& entry : fs::directory_iterator(dir / "off")) {
+            ++files;
+            EXPECT_EQ(test::readFile(entry.path()), test::readFile(dir / "on" / entry.path().filename()))
+                << entry.path().filename();
+        }
+        EXPECT_EQ(files, 6);  // three frame logs and three snapshots
+        fs::remove_all(dir / "on");
+        fs::remove_all(dir / "off");
+    }
+}
+
+// Header rows as named, a row per sample (the last step too), per band and
+// per cell; the window's means and an interval given.
+TEST_F(BatchStats, CsvFilesHaveTheirHeadersAndRows) {
+    const auto r = run({"--population", "random", "--seed", "3", "--steps", "25", "--no-draw", "--quiet", "--stats",
+                        at("s.csv"), "--profile", at("p.csv"), "--field", at("f.csv"), "--average-from", "20"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto series = lines(dir / "s.csv");
+    ASSERT_EQ(series.size(), 5u);
+    EXPECT_EQ(series[0],
+              "step,time,air_temperature,balls,t_mean,t_min,t_max,t_std,rms_speed,max_speed,kinetic_energy,"
+              "circulation,heat_height,heater,upper_limit,ceiling,walls,ambient,lower_limit,contacts");
+    EXPECT_EQ(series[1].rfind("0,0,10,5000,", 0), 0u) << series[1];
+    EXPECT_EQ(series[1].substr(series[1].size() - 14), ",0,0,0,0,0,0,0");
+    EXPECT_EQ(series[3].rfind("20,", 0), 0u);
+    EXPECT_EQ(series[4].rfind("25,", 0), 0u);
+
+    const auto profile = lines(dir / "p.csv");
+    ASSERT_EQ(profile.size(), 31u);
+    EXPECT_EQ(profile[0], "band,height,balls,area_fraction,t_mean,vx_mean,vy_mean");
+    EXPECT_EQ(profile[1].rfind("0,590,", 0), 0u);
+    EXPECT_EQ(profile[30].rfind("29,10,", 0), 0u);
+    const auto field = lines(dir / "f.csv");
+    ASSERT_EQ(field.size(), 801u);
+    EXPECT_EQ(field[0], "column,row,balls,t_mean,vx_mean,vy_mean");
+    EXPECT_EQ(field[1].rfind("0,0,", 0), 0u);
+    EXPECT_EQ(field[800].rfind("39,19,", 0), 0u);
+    EXPECT_EQ(series[0], caloria::seriesCsvHeader);
+}
+
+// A cell no ball visited has empty means; numbers read back exactly.
+TEST(StatsCsv, EmptyMeansAndExactNumbers) {
+    caloria::Averages a;
+    a.field.resize(1);
+    a.field[0] = {0.0, 0.0, std::nan(""), std::nan(""), std::nan("")};
+    EXPECT_EQ(caloria::fieldCsv(a), "column,row,balls,t_mean,vx_mean,vy_mean\n0,0,0,,,\n");
+    caloria::Sample s;
+    s.tMean = 0.1;
+    s.kineticEnergy = 1.0 / 3.0;
+    s.budget.contacts = -2.5e-15;
+    const std::string text = caloria::seriesCsv({s});
+    EXPECT_NE(text.find(",0.10000000000000001,"), std::string::npos) << text;
+    EXPECT_NE(text.find(",0.33333333333333331,"), std::string::npos) << text;
+    EXPECT_NE(text.find(",-2.5e-15\n"), std::string::npos) << text;
+}
+
+// The coefficients go into the run: what a save at step 0 writes.
+TEST_F(BatchStats, CoefficientsAreSet) {
+    auto r = run({"--population", "fixed", "--preset", "2", "--steps", "0", "--quiet", "--save", at("a.dat"),
+                  "--conduction", "0.95", "--ambient-exchange", "0.995", "--added-heat", "2", "--time-step", "0.2",
+                  "--buoyancy", "2.5"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto saved = lines(dir / "a.dat");
+    ASSERT_GT(saved.size(), 7u);
+    EXPECT_EQ(saved[2], "0.9500");
+    EXPECT_EQ(saved[3], "0.995000");
+    EXPECT_EQ(saved[4], "2.000");
+    EXPECT_EQ(saved[5], "0.200");
+    EXPECT_EQ(saved[6], "   2.5");
+    // A loaded run takes them too.
+    r = run({"--load", at("a.dat"), "--steps", "0", "--quiet", "--save", at("b.dat"), "--added-heat", "1.5"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(lines(dir / "b.dat")[4], "1.500");
+    EXPECT_EQ(lines(dir / "b.dat")[2], "0.9500");
+}
+
+TEST_F(BatchStats, MistakesAreUsageErrors) {
+    const Arguments base = {"--population", "mixed", "--steps", "10", "--quiet"};
+    const Arguments mistakes[] = {
+        {"--stats-every", "0"},     {"--stats-every", "x"},      {"--average-from", "11"},
+        {"--average-from", "-1"},   {"--stats"},                 {"--stats", ""},
+        {"--conduction", "0.91"},   {"--conduction", "1"},       {"--ambient-exchange", "1.000001"},
+        {"--ambient-exchange", "0.92"}, {"--added-heat", "2.6"}, {"--added-heat", "0.4"},
+        {"--time-step", "0"},       {"--time-step", "0.51"},     {"--buoyancy", "0"},
+        {"--buoyancy", "-1"},       {"--buoyancy", "inf"},       {"--added-heat", "nan"},
+        {"--time-step", "0.1x"},
+    };
+    for (const Arguments& mistake : mistakes) {
+        const auto r = run(base + mistake);
+        EXPECT_EQ(r.exitCode, 2) << mistake[0] << " " << (mistake.size() > 1 ? mistake[1] : "");
+        EXPECT_NE(r.err.find("usage:"), std::string::npos);
+    }
+    // The limits themselves are the dialog's own, so they are taken.
+    const auto r = run(base + Arguments{"--conduction", "0.92", "--ambient-exchange", "1", "--added-heat", "2.5",
+                                        "--time-step", "0.001", "--average-from", "10"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// A statistics file that cannot be written fails the run and leaves nothing;
+// the others are still written.
+TEST_F(BatchStats, AnUnwrittenFileFailsTheRun) {
+    test::writeFile(dir / "plain", "a file, not a folder");
+    const auto r = run({"--population", "fixed", "--preset", "0", "--steps", "5", "--quiet", "--stats",
+                        at("plain/s.csv"), "--profile", at("p.csv")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("cannot write statistics file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("1 output file could not be written"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "plain" / "s.csv"));
+    EXPECT_TRUE(fs::exists(dir / "p.csv"));
+}
+
+}  // namespace

@@ -1,0 +1,474 @@
+// The measures of a run against recomputations of the balls that a save at
+// the same step wrote, and the heat budget against the change of the summed
+// temperature.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "io/state_file.h"
+#include "sim/contact.h"
+#include "sim/contact_search.h"
+#include "sim/heat_budget.h"
+#include "loop/loop.h"
+#include "sim/state.h"
+#include "sim/thermal.h"
+#include "stats/recorder.h"
+#include "stats/sampler.h"
+#include "stats/settings.h"
+#include "tests/support/allocation_counter.h"
+#include "tests/support/files.h"
+#include "tests/support/quiet_host.h"
+#include "scenes/scenes.h"
+
+namespace caloria {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Scene = std::function<void(SimulationState&)>;
+
+struct Population {
+    const char* name;
+    Scene build;
+};
+
+const Population populations[] = {
+    {"fixed", [](SimulationState& s) { test::fixedPreset(s, 4, 3); }},
+    {"mixed", [](SimulationState& s) { test::mixedDefault(s, 5); }},
+    {"random", [](SimulationState& s) { test::randomDefault(s, 7); }},
+};
+
+// Runs steps with the recorder as the batch runner does; with saveAs, the
+// last step saves the state at the loop's own place, as --save does.
+void runRecorded(SimulationState& state, StatisticsRecorder& recorder, int steps, const fs::path& saveAs = {}) {
+    test::QuietHost host;
+    FastContactSearch search;
+    recorder.start(state);
+    for (int step = 1; step <= steps; ++step) {
+        if (step == steps && !saveAs.empty()) {
+            state.stateFileName = saveAs.string();
+            state.saveRequested = 1;
+        }
+        recorder.beforeStep(state);
+        const StepResult result = runStep(state, host, search, false, recorder.stepBudget());
+        recorder.afterStep(state);
+        ASSERT_TRUE(!result.saveServed || result.save.ok) << result.save.message;
+    }
+    recorder.finish(state);
+}
+
+std::unique_ptr<SimulationState> loaded(const fs::path& path) {
+    auto state = std::make_unique<SimulationState>();
+    const LoadResult load = loadState(*state, path.string().c_str());
+    EXPECT_TRUE(load.ok) << load.message;
+    return state;
+}
+
+std::vector<const Ball*> ballsOf(const SimulationState& s) {
+    std::vector<const Ball*> balls;
+    for (const Ball* b = s.balls.first; b != nullptr; b = b->next) balls.push_back(b);
+    return balls;
+}
+
+// The state file keeps four decimals of each ball's numbers.
+constexpr double fileRounding = 1e-4;
+
+TEST(Measures, EachColumnAgreesWithTheStateSavedAtThatStep) {
+    for (const Population& population : populations) {
+        SCOPED_TRACE(population.name);
+        auto state = std::make_unique<SimulationState>();
+        population.build(*state);
+        const int steps = 21;
+        StatisticsRecorder recorder({7, 0, steps});
+        const test::ScratchFolder scratch("stats");
+        const fs::path saved = scratch / "measures.dat";
+        const double timeStep = state->timeStep.get();
+        runRecorded(*state, recorder, steps, saved);
+        const Sample s = recorder.snapshot().series.back();
+        const auto file = loaded(saved);
+
+        const std::vector<const Ball*> balls = ballsOf(*file);
+        const double H = file->halfHeight, W = file->halfWidth;
+        const double n = static_cast<double>(balls.size());
+        double sumT = 0, tMin = 1e300, tMax = -1e300, v2 = 0, maxV2 = 0, energy = 0, tHeight = 0;
+        double middle = 0, sides = 0;
+        int middleCount = 0, sidesCount = 0;
+        for (const Ball* b : balls) {
+            sumT += b->temperature;
+            tMin = std::min(tMin, b->temperature);
+            tMax = std::max(tMax, b->temperature);
+            const double speed2 = b->vx * b->vx + b->vy * b->vy;
+            v2 += speed2;
+            maxV2 = std::max(maxV2, speed2);
+            energy += b->mass * speed2 / 2;
+            tHeight += b->temperature * (H - b->y);
+            if (std::fabs(b->x) < W / 3) middle -= b->vy, ++middleCount;
+            if (std::fabs(b->x) > 2 * W / 3) sides -= b->vy, ++sidesCount;
+        }
+        const double mean = sumT / n;
+        double spread = 0;
+        for (const Ball* b : balls) spread += (b->temperature - mean) * (b->temperature - mean);
+        ASSERT_GT(middleCount, 0);
+        ASSERT_GT(sidesCount, 0);
+
+        double time = 0;
+        for (int i = 0; i < steps; ++i) time += timeStep;
+        EXPECT_EQ(s.step, steps);
+        EXPECT_EQ(s.time, time);
+        // The file writes the air with two decimals.
+        EXPECT_NEAR(s.airTemperature, file->ambientTemperature, 0.005);
+        EXPECT_EQ(s.balls, static_cast<int64_t>(balls.size()));
+        EXPECT_NEAR(s.tMean, mean, fileRounding);
+        EXPECT_NEAR(s.tMin, tMin, fileRounding);
+        EXPECT_NEAR(s.tMax, tMax, fileRounding);
+        EXPECT_NEAR(s.tStd, std::sqrt(spread / n), fileRounding);
+        EXPECT_NEAR(s.rmsSpeed, std::sqrt(v2 / n), fileRounding);
+        EXPECT_NEAR(s.maxSpeed, std::sqrt(maxV2), fileRounding);
+        EXPECT_NEAR(s.kineticEnergy, energy, 1e-3 * energy);
+        EXPECT_NEAR(s.circulation, middle / middleCount - sides / sidesCount, fileRounding);
+        EXPECT_NEAR(s.heatHeight, tHeight / sumT, fileRounding);
+        EXPECT_GT(s.tStd, 0.1);  // the room is warming unevenly: a real spread
+    }
+}
+
+// The profile and the field of a window of one sample, against the balls of
+// the state saved at that step.
+TEST(Measures, ProfileAndFieldOfOneSampleAgreeWithTheSavedState) {
+    auto state = std::make_unique<SimulationState>();
+    test::mixedDefault(*state, 9);
+    const int steps = 12;
+    StatisticsRecorder recorder({5, steps, steps});
+    const test::ScratchFolder scratch("stats");
+    const fs::path saved = scratch / "profile.dat";
+    runRecorded(*state, recorder, steps, saved);
+    const Averages a = recorder.snapshot().averages;
+    const auto file = loaded(saved);
+    ASSERT_EQ(a.samples, 1);
+    ASSERT_EQ(a.profile.size(), size_t{profileBands});
+    ASSERT_EQ(a.field.size(), size_t{fieldColumns * fieldRows});
+
+    struct Sums {
+        int balls = 0;
+        double area = 0, t = 0, vx = 0, vy = 0;
+    };
+    std::vector<Sums> bands(profileBands), cells(fieldColumns * fieldRows);
+    for (const Ball* b : ballsOf(*file)) {
+        const double top = b->y + file->halfHeight, left = b->x + file->halfWidth;
+        for (Sums* s : {&bands[static_cast<size_t>(std::floor(top / 20))],
+                        &cells[static_cast<size_t>(std::floor(top / 30) * 40 + std::floor(left / 30))]}) {
+            ++s->balls;
+            s->area += std::numbers::pi * b->radius * b->radius;
+            s->t += b->temperature;
+            s->vx += b->vx;
+            s->vy += b->vy;
+        }
+    }
+    auto check = [](const BandMeans& m, const Sums& s, const char* what, size_t i) {
+        SCOPED_TRACE(std::string(what) + " " + std::to_string(i));
+        EXPECT_EQ(m.balls, s.balls);
+        if (s.balls == 0) {
+            EXPECT_TRUE(std::isnan(m.tMean) && std::isnan(m.vxMean) && std::isnan(m.vyMean));
+            return;
+        }
+        EXPECT_NEAR(m.tMean, s.t / s.balls, fileRounding);
+        EXPECT_NEAR(m.vxMean, s.vx / s.balls, fileRounding);
+        EXPECT_NEAR(m.vyMean, s.vy / s.balls, fileRounding);
+    };
+    int emptyCells = 0;
+    for (size_t i = 0; i < bands.size(); ++i) {
+        check(a.profile[i], bands[i], "band", i);
+        EXPECT_NEAR(a.profile[i].areaFraction, bands[i].area / (1200.0 * 20.0), 1e-6);
+    }
+    for (size_t i = 0; i < cells.size(); ++i) {
+        check(a.field[i], cells[i], "cell", i);
+        emptyCells += cells[i].balls == 0;
+    }
+    EXPECT_GT(bands[0].balls, 0);
+}
+
+// The window's means divide the sums over every sample by the balls counted.
+TEST(Measures, AWindowOfSeveralSamplesAveragesTheirSums) {
+    SimulationState state;
+    Ball* first = test::addBall(state, -590.0, -290.0, 3.0, 1.0, -2.0);  // band 0, cell 0
+    test::addBall(state, -580.0, -280.0, 3.0, 3.0, 0.0);                 // band 1, cell 0
+    first->temperature = 15.0;
+    state.balls.first->next->temperature = 25.0;
+    WindowSums window;
+    window.clear(0);
+    measureBalls(state, &window, 0);
+    first->temperature = 30.0;
+    first->y = -310.0;  // above the ceiling: in no band or cell
+    measureBalls(state, &window, 1);
+    const Averages a = window.averages();
+    EXPECT_EQ(a.samples, 2);
+    EXPECT_EQ(a.toStep, 1);
+    EXPECT_EQ(a.field[0].balls, 1.5);
+    EXPECT_EQ(a.field[0].tMean, (15.0 + 25.0 + 25.0) / 3);
+    EXPECT_EQ(a.field[0].vxMean, (1.0 + 3.0 + 3.0) / 3);
+    EXPECT_EQ(a.profile[0].balls, 0.5);
+    EXPECT_EQ(a.profile[0].tMean, 15.0);
+    EXPECT_EQ(a.profile[0].vyMean, -2.0);
+    EXPECT_EQ(a.profile[0].areaFraction, std::numbers::pi * 9.0 / (1200.0 * 20.0 * 2));
+    EXPECT_TRUE(std::isnan(a.field[1].tMean));
+    EXPECT_EQ(a.field[1].balls, 0.0);
+}
+
+// Balls an edited state put outside the room, or at places that are not
+// numbers, count in the series but in no band or cell.
+TEST(Measures, BallsOutsideTheRoomAreInNoBandOrCell) {
+    SimulationState state;
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    for (auto [x, y] : {std::pair{700.0, 0.0}, {0.0, 300.0}, {-600.5, -300.5}, {0.0, -1e300}, {nan, 0.0}, {0.0, nan},
+                        {inf, -inf}, {599.9, 299.9}}) {
+        test::addBall(state, x, y, 3.0);
+    }
+    WindowSums window;
+    window.clear(0);
+    const Sample s = measureBalls(state, &window, 0);
+    int64_t inBands = 0, inCells = 0;
+    for (const CellSums& band : window.bands) inBands += band.balls;
+    for (const CellSums& cell : window.cells) inCells += cell.balls;
+    EXPECT_EQ(s.balls, 8);
+    // (700, 0) and (not a number, 0) lie in a band, but in no cell.
+    EXPECT_EQ(inBands, 3);
+    EXPECT_EQ(window.bands[15].balls, 2);
+    EXPECT_EQ(inCells, 1);
+    EXPECT_EQ(window.bands[profileBands - 1].balls, 1);
+    EXPECT_EQ(window.cells[fieldColumns * fieldRows - 1].balls, 1);
+}
+
+double summedTemperature(const SimulationState& s) {
+    double sum = 0;
+    for (const Ball* b = s.balls.first; b != nullptr; b = b->next) sum += b->temperature;
+    return sum;
+}
+
+// The mechanisms' sum equals the change of the summed temperature between
+// samples, on every population and on a run continued from a saved state.
+TEST(HeatBudget, MechanismsAddUpToTheChangeOfTheSummedTemperature) {
+    const test::ScratchFolder scratch("stats");
+    const fs::path saved = scratch / "budget.dat";
+    {
+        auto warm = std::make_unique<SimulationState>();
+        test::mixedDefault(*warm, 2);
+        StatisticsRecorder recorder({10, 0, 40});
+        runRecorded(*warm, recorder, 40, saved);
+    }
+    std::vector<Population> cases(std::begin(populations), std::end(populations));
+    cases.push_back({"saved", [&](SimulationState& s) { ASSERT_TRUE(loadState(s, saved.string().c_str()).ok); }});
+    for (const Population& population : cases) {
+        SCOPED_TRACE(population.name);
+        auto state = std::make_unique<SimulationState>();
+        population.build(*state);
+        test::QuietHost host;
+        FastContactSearch search;
+        StatisticsRecorder recorder({3, 0, 30});
+        recorder.start(*state);
+        std::vector<double> sums = {summedTemperature(*state)};
+        for (int step = 1; step <= 30; ++step) {
+            recorder.beforeStep(*state);
+            runStep(*state, host, search, false, recorder.stepBudget());
+            recorder.afterStep(*state);
+            if (step % 3 == 0) sums.push_back(summedTemperature(*state));
+        }
+        const std::vector<Sample> series = recorder.snapshot().series;
+        ASSERT_EQ(series.size(), sums.size());
+        EXPECT_EQ(budgetTotal(series[0].budget), 0.0);
+        HeatBudget whole;
+        for (size_t i = 1; i < series.size(); ++i) {
+            const HeatBudget& b = series[i].budget;
+            EXPECT_NEAR(budgetTotal(b), sums[i] - sums[i - 1], 1e-10 * sums[i]) << "sample " << i;
+            whole.heater += b.heater;
+            whole.ambient += b.ambient;
+            whole.walls += b.walls;
+        }
+        // Every run heats at the floor, loses to the walls and to the air.
+        EXPECT_GT(whole.heater, 0.0);
+        EXPECT_LT(whole.walls, 0.0);
+        EXPECT_LT(whole.ambient, 0.0);
+    }
+}
+
+// Each stage of the thermal update is booked to its mechanism, and the ball
+// ends as the update that measures nothing leaves it, to the last bit.
+TEST(HeatBudget, EachStageIsBookedToItsMechanism) {
+    struct Case {
+        const char* name;
+        double x, y, radius, temperature;
+        HeatBudget expected;
+    };
+    SimulationState room;
+    const double heat = room.addedHeat.get(), k = room.conduction.get(), ka = room.ambientExchange.get();
+    auto ambient = [&](double t) { return t * ka - t; };
+    const Case cases[] = {
+        {"heater", 0.0, 285.0, 5.0, 30.0, {.heater = 30.0 * heat - 30.0, .ambient = ambient(30.0 * heat)}},
+        {"heater past the hottest", 0.0, 285.0, 5.0, 35.0,
+         {.heater = 35.0 * heat - 35.0, .upperLimit = 40.0 - 35.0 * heat, .ambient = ambient(40.0)}},
+        {"top left corner", -595.0, -295.0, 4.0, 20.0,
+         {.ceiling = 20.0 * k - 20.0, .walls = (20.0 * k) * k - 20.0 * k, .ambient = ambient((20.0 * k) * k)}},
+        {"right wall", 590.0, 0.0, 12.0, 25.0, {.walls = 25.0 * k - 25.0, .ambient = ambient(25.0 * k)}},
+        {"coolest", 0.0, 0.0, 5.0, 10.0, {.ambient = ambient(10.0), .lowerLimit = 10.0 - 10.0 * ka}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ball measured;
+        measured.x = c.x, measured.y = c.y, measured.radius = c.radius, measured.temperature = c.temperature;
+        Ball plain = measured;
+        HeatBudget b;
+        updateThermal(room, measured, b);
+        updateThermal(room, plain);
+        EXPECT_EQ(0, std::memcmp(&measured, &plain, sizeof(Ball)));
+        EXPECT_EQ(b.heater, c.expected.heater);
+        EXPECT_EQ(b.upperLimit, c.expected.upperLimit);
+        EXPECT_EQ(b.ceiling, c.expected.ceiling);
+        EXPECT_EQ(b.walls, c.expected.walls);
+        EXPECT_EQ(b.ambient, c.expected.ambient);
+        EXPECT_EQ(b.lowerLimit, c.expected.lowerLimit);
+        EXPECT_EQ(b.contacts, 0.0);
+    }
+}
+
+// A contact books what its exchange changed of the sum as stored, which is
+// not 0 for every pair; with no budget set it books nothing anywhere.
+TEST(HeatBudget, AContactBooksTheRoundingOfItsExchange) {
+    SimulationState room;
+    Ball a, b;
+    a.x = 0.0, b.x = 6.0, a.radius = b.radius = 5.0, a.mass = b.mass = 1.0;
+    a.temperature = 12.3, b.temperature = 27.9;
+    HeatBudget budget;
+    room.heatBudget = &budget;
+    collide(room, a, b);
+    room.heatBudget = nullptr;
+    const double change = (a.temperature - 12.3) + (b.temperature - 27.9);
+    EXPECT_NE(change, 0.0);
+    EXPECT_EQ(budget.contacts, change);
+    EXPECT_EQ(budgetTotal(budget), change);
+}
+
+// The measuring sweep leaves every ball as the plain one does, to the bit.
+TEST(HeatBudget, MeasuringChangesNoBall) {
+    for (const Population& population : populations) {
+        SCOPED_TRACE(population.name);
+        auto plain = std::make_unique<SimulationState>();
+        auto measured = std::make_unique<SimulationState>();
+        population.build(*plain);
+        population.build(*measured);
+        test::QuietHost host;
+        FastContactSearch plainSearch, measuredSearch;
+        HeatBudget budget;
+        for (int i = 0; i < 25; ++i) {
+            runStep(*plain, host, plainSearch, false);
+            runStep(*measured, host, measuredSearch, false, &budget);
+        }
+        for (const Ball *p = plain->balls.first, *m = measured->balls.first; p != nullptr; p = p->next, m = m->next) {
+            ASSERT_NE(m, nullptr);
+            ASSERT_EQ(0, std::memcmp(&p->mass, &m->mass, sizeof(Ball) - offsetof(Ball, mass)));
+        }
+        EXPECT_NE(budget.heater, 0.0);
+    }
+}
+
+// Once running, statistics allocate nothing in a step, sampling every step,
+// whether the run's length is known (batch) or not (desktop).
+TEST(Statistics, StepsAllocateNothing) {
+    for (int64_t averageFrom : {int64_t{0}, int64_t{-1}}) {
+        auto state = std::make_unique<SimulationState>();
+        test::fixedPreset(*state, 6, 4);
+        test::QuietHost host;
+        FastContactSearch search;
+        StatisticsRecorder recorder({1, averageFrom, 60});
+        recorder.start(*state);
+        auto step = [&] {
+            recorder.beforeStep(*state);
+            runStep(*state, host, search, false, recorder.stepBudget());
+            recorder.afterStep(*state);
+        };
+        for (int i = 0; i < 10; ++i) step();
+        const long long before = test::allocationCount();
+        for (int i = 0; i < 40; ++i) step();
+        EXPECT_EQ(test::allocationCount(), before) << "window from " << averageFrom;
+    }
+}
+
+// A run with no end averages over its later half to three quarters.
+TEST(Statistics, AnOpenRunAveragesItsLaterPart) {
+    auto state = std::make_unique<SimulationState>();
+    test::fixedPreset(*state, 2, 4);
+    StatisticsRecorder recorder({10, -1, 0});
+    test::QuietHost host;
+    FastContactSearch search;
+    recorder.start(*state);
+    for (int step = 1; step <= 700; ++step) {
+        recorder.beforeStep(*state);
+        runStep(*state, host, search, false, recorder.stepBudget());
+        recorder.afterStep(*state);
+        if (step % 70 == 0) {
+            const Averages a = recorder.snapshot().averages;
+            // Its start moves on by whole samples: up to three of them late.
+            EXPECT_GT(4 * a.fromStep + 3 * 10, step) << step;
+            EXPECT_LE(a.fromStep, step / 2) << step;
+            EXPECT_EQ(a.toStep, step);
+            EXPECT_EQ(a.samples, (step - (a.fromStep - 1)) / 10) << step;
+        }
+    }
+}
+
+// The window thread takes copies while the worker records.
+TEST(Statistics, CopiesTakenWhileRecordingAreWhole) {
+    auto state = std::make_unique<SimulationState>();
+    test::fixedPreset(*state, 2, 4);
+    StatisticsRecorder recorder({1, -1, 0});
+    recorder.start(*state);
+    std::thread worker([&] {
+        test::QuietHost host;
+        FastContactSearch search;
+        for (int i = 0; i < 300; ++i) {
+            recorder.beforeStep(*state);
+            runStep(*state, host, search, false, recorder.stepBudget());
+            recorder.afterStep(*state);
+        }
+    });
+    size_t seen = 0;
+    for (int i = 0; i < 200; ++i) {
+        const RunStatistics copy = recorder.snapshot();
+        ASSERT_GE(copy.series.size(), seen);
+        seen = copy.series.size();
+        for (size_t j = 0; j < copy.series.size(); ++j) ASSERT_EQ(copy.series[j].step, static_cast<int64_t>(j));
+        EXPECT_EQ(copy.averages.toStep, copy.series.back().step);
+    }
+    worker.join();
+    EXPECT_EQ(recorder.snapshot().series.size(), 301u);
+}
+
+// The settings a report shows come from the state as it runs.
+TEST(Statistics, RunSettingsDescribeThePopulationAndCoefficients) {
+    SimulationState state;
+    test::fixedPreset(state, 4, 3);
+    state.addedHeat = 2.0;
+    state.buoyancyFactor = 3.5;
+    RunSettings r = describeRun(state);
+    EXPECT_EQ(r.population, "fixed");
+    char radius[32];
+    std::snprintf(radius, sizeof radius, "%g", state.ballRadius);
+    EXPECT_EQ(r.counts, std::to_string(state.ballCount) + " balls of radius " + radius);
+    EXPECT_EQ(r.addedHeat, 2.0);
+    EXPECT_EQ(r.buoyancy, 3.5);
+    EXPECT_EQ(r.conduction, state.conduction.get());
+    EXPECT_EQ(r.timeStep, state.timeStep.get());
+    SimulationState mixed;
+    test::mixedDefault(mixed, 1);
+    EXPECT_EQ(describeRun(mixed).population, "mixed");
+}
+
+}  // namespace
+}  // namespace caloria
