@@ -36,7 +36,10 @@ public:
 class BatchHost : public SurfaceHost {
 public:
     BatchHost(SimulationState& state, const BatchOptions& options, Console& console)
-        : SurfaceHost(state, options.drawInline ? DrawMode::Inline : DrawMode::Automatic,
+        : SurfaceHost(state,
+                      options.drawInline   ? DrawMode::Inline
+                      : options.drawThread ? DrawMode::Threaded
+                                           : DrawMode::Automatic,
                       options.drawTwice ? SurfaceDrawing::Twice : SurfaceDrawing::Once),
           state_(state),
           options_(options),
@@ -111,6 +114,7 @@ int runBatch(const BatchOptions& given) {
     QuietConsole quiet;
     Console& console = options.quiet ? static_cast<Console&>(quiet) : standardConsole();
     BatchHost host(*state, options, console);
+    if (!options.quiet) host.reportDrawModeTo(stdout);
     runStartup(*state, host, options.seed ? *options.seed : seedFromClock(), options.quiet ? nullptr : stdout);
     if (host.loadFailed) {
         // The dialog has already said which file and what was wrong.
@@ -148,8 +152,9 @@ int runBatch(const BatchOptions& given) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     progress.finish();
 
-    std::printf("steps=%lld balls=%d seconds=%.3f steps_per_second=%.1f\n", options.steps, state->balls.count, seconds,
-                seconds > 0.0 ? static_cast<double>(options.steps) / seconds : 0.0);
+    std::printf("steps=%lld balls=%d seconds=%.3f steps_per_second=%.1f draw_mode=%s\n", options.steps,
+                state->balls.count, seconds, seconds > 0.0 ? static_cast<double>(options.steps) / seconds : 0.0,
+                host.drawModeSummary().c_str());
     std::fflush(stdout);
     if (unwrittenFiles > 0) {
         // Each kind was reported when it began to fail; this is the tally.
