@@ -273,23 +273,21 @@ inline void trackMover(NeighbourLists& lists, int32_t item, const Ball& ball) {
 
 // ---- The chain copies (chain_copies.cpp) ----
 
-// A ball of a chain as the walk meets it: its present place, kept so that a
-// walk reads its chains from one run of memory instead of from each ball.
-struct Walker {
-    double x;
-    double y;
-    double radius;
-    int32_t item;
-};
-
-// Each bin's chain in chain order (the reverse of list order), from
-// walk[binStart[b]] to walk[binStart[b + 1]]; walkOf by item. Made at the
-// first walk of a sweep, which the sweeps of long chains never need.
+// Each bin's chain in chain order (the reverse of list order), as columns of
+// the balls' present places: the ball at walk position m lies at x[m], y[m],
+// with radius[m], and is item[m]; bin b holds positions binStart[b] to
+// binStart[b + 1]; walkOf gives an item's position. A walk reads its chains
+// from these runs of memory instead of from each ball, two balls at a time.
+// Made at the first walk of a sweep, which the sweeps of long chains never
+// need.
 struct ChainCopies {
     bool made = false;
     std::vector<int32_t> binStart;
     std::vector<int32_t> binFill;
-    std::vector<Walker> walk;
+    std::vector<double> x;
+    std::vector<double> y;
+    std::vector<double> radius;
+    std::vector<int32_t> item;
     std::vector<int32_t> walkOf;
 };
 
@@ -367,9 +365,9 @@ inline void refresh(Session& s, int32_t item) {
     if (s.filedOf[item] == unfiled) return;  // nobody meets it in this sweep
     const Ball& ball = *s.balls[item];
     if (s.copies.made) {
-        Walker& w = s.copies.walk[s.copies.walkOf[item]];
-        w.x = ball.x;
-        w.y = ball.y;
+        const int32_t at = s.copies.walkOf[item];
+        s.copies.x[at] = ball.x;
+        s.copies.y[at] = ball.y;
     }
     if (s.mode != SweepMode::Indexed) return;
     trackMover(s.lists, item, ball);
