@@ -41,7 +41,7 @@ while IFS='|' read -r name args steps nodrawsteps plainsteps balls; do
   for _ in $(seq "$rounds"); do
     line=$("$batch" $args --steps "$steps" --seed 1 --quiet)
     autos+=("$(echo "$line" | sed -n 's/.*steps_per_second=\([0-9.]*\).*/\1/p')")
-    modes+=("$(echo "$line" | sed -n 's/.*draw_mode=\([^ ]*\).*/\1/p')")
+    modes+=("$(echo "$line" | sed -n 's/.*draw_mode=\(.*\)$/\1/p')")
     threads+=("$(rate $args --steps "$steps" --draw-thread)")
     inlines+=("$(rate $args --steps "$steps" --draw-inline)")
     nodraws+=("$(rate $args --steps "$nodrawsteps" --no-draw)")
@@ -77,7 +77,7 @@ while IFS='|' read -r name args steps balls; do
   for _ in $(seq "$rounds"); do
     line=$("$batch" $args --steps "$steps" --seed 1 --quiet)
     autos+=("$(echo "$line" | sed -n 's/.*steps_per_second=\([0-9.]*\).*/\1/p')")
-    modes+=("$(echo "$line" | sed -n 's/.*draw_mode=\([^ ]*\).*/\1/p')")
+    modes+=("$(echo "$line" | sed -n 's/.*draw_mode=\(.*\)$/\1/p')")
     threads+=("$(rate $args --steps "$steps" --draw-thread)")
     inlines+=("$(rate $args --steps "$steps" --draw-inline)")
   done
