@@ -11,13 +11,14 @@
 #include <thread>
 #include <vector>
 
+#include "loop/loop.h"
 #include "sim/contact_search.h"
-#include "sim/loop.h"
 #include "sim/state.h"
+#include "tests/support/files.h"
 #include "tests/support/quiet_host.h"
 #include "tests/support/scenes.h"
-#include "ui/render/draw_mode_chooser.h"
-#include "ui/render/surface_host.h"
+#include "render/draw_mode_chooser.h"
+#include "render/surface_host.h"
 
 namespace caloria {
 namespace {
@@ -48,7 +49,7 @@ DrawModeTiming quickTiming() {
     return t;
 }
 
-TEST(DrawModeChooser, TimesBothInTurnThenKeepsTheFaster) {
+TEST(DrawMode, ChooserTimesBothInTurnThenKeepsTheFaster) {
     struct Case {
         const char* name;
         double thread;
@@ -72,7 +73,7 @@ TEST(DrawModeChooser, TimesBothInTurnThenKeepsTheFaster) {
     }
 }
 
-TEST(DrawModeChooser, FollowsAChangeOfSpeedAndHoldsAConfirmedWinnerLonger) {
+TEST(DrawMode, ChooserFollowsAChangeOfSpeedAndHoldsAConfirmedWinnerLonger) {
     DrawModeChooser chooser(quickTiming());
     // The thread wins the first trial (8 steps), holds 10 steps, wins again
     // and holds 20 (the hold doubles).
@@ -87,7 +88,7 @@ TEST(DrawModeChooser, FollowsAChangeOfSpeedAndHoldsAConfirmedWinnerLonger) {
     EXPECT_FALSE(chooser.threaded());
 }
 
-TEST(DrawModeChooser, ABlockLastsItsTimeAndItsSteps) {
+TEST(DrawMode, ChooserBlockLastsItsTimeAndItsSteps) {
     DrawModeTiming t = quickTiming();
     t.blockSeconds = 0.3125;
     t.blockSteps = 2;
@@ -116,7 +117,7 @@ std::string snapshotBytes(SurfaceHost& host, const fs::path& path) {
 // few steps, and in automatic mode timed so briefly that it changes its way
 // nearly every step: after every step the window holds the same pixels, and
 // the snapshots agree byte for byte.
-TEST(DrawModeSwitching, PicturesStayThoseOfDrawingInline) {
+TEST(DrawMode, SwitchingKeepsThePicturesOfDrawingInline) {
     DrawModeTiming restless;
     restless.blockSeconds = 0.0;
     restless.blockSteps = 1;
@@ -138,9 +139,7 @@ TEST(DrawModeSwitching, PicturesStayThoseOfDrawingInline) {
     auto reference = makeRun(DrawMode::Inline);
     auto switched = makeRun(DrawMode::Threaded);
     auto automatic = makeRun(DrawMode::Automatic);
-    const fs::path dir = fs::path(::testing::TempDir()) / "caloria_draw_mode_switching";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const test::ScratchFolder dir("draw-mode");
     int threadedSteps = 0, inlineSteps = 0;
     for (int step = 1; step <= 24; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
@@ -174,10 +173,9 @@ TEST(DrawModeSwitching, PicturesStayThoseOfDrawingInline) {
     } else {
         EXPECT_EQ(summary, "inline");
     }
-    fs::remove_all(dir);
 }
 
-TEST(DrawModeSwitching, SummaryOfARunThatNeverDrew) {
+TEST(DrawMode, SummaryOfARunThatNeverDrew) {
     SimulationState state;
     test::QuietSurfaceHost host(state, DrawMode::Threaded);
     host.sweepFinished();
