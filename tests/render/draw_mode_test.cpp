@@ -16,7 +16,7 @@
 #include "sim/state.h"
 #include "tests/support/files.h"
 #include "tests/support/quiet_host.h"
-#include "tests/support/scenes.h"
+#include "scenes/scenes.h"
 #include "render/draw_mode_chooser.h"
 #include "render/surface_host.h"
 
