@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Steps per second of caloria-batch for the standard populations, with drawing,
-# without drawing, with the reference (plain) contact search, with drawing
-# kept on the simulation's thread, and with drawing and statistics sampled at
-# every step, all measured side by side in this one run, with the drawing runs
-# set against the run without drawing and the statistics run against the
-# same run without statistics.
+# Steps per second of caloria-batch for the standard populations: drawing the
+# way automatic mode chooses, on the drawing thread, inline, without drawing,
+# and with the reference (plain) contact search, all measured side by side in
+# this one run, and with statistics sampled at every step (set against the
+# same automatic run without them); then the three drawing ways again with a
+# core kept busy.
 # Usage: bench/run-batch.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,43 +21,82 @@ rate() {
 }
 
 stats_file=$(mktemp)
-trap 'rm -f "$stats_file"' EXIT
 
 median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
 
 ratio() { awk -v a="$1" -v b="$2" -v f="$3" 'BEGIN { if (b > 0) printf f, a / b; else print "-" }'; }
 
 # The machines this runs on are shared, and their speed drifts over seconds.
-# So each round runs the five kinds one after the other, and every figure is
-# the median of the rounds: a ratio sets two rates measured moments apart.
+# So each round runs the kinds one after the other, and every figure is the
+# median of the rounds: a ratio sets two rates measured moments apart.
 rounds=${ROUNDS:-3}
 
-printf '%-28s %8s %10s %10s %10s %10s %12s %14s %14s %10s %11s\n' case balls draw no-draw plain fast/plain draw-inline \
-  drawn/no-draw inline/no-draw stats stats/draw
+# Automatic drawing against both fixed ways, with the machine as it is and
+# then with one other process keeping a core busy; auto/best is the automatic
+# rate over the better fixed one.
+busy=
+stop_busy() { if [ -n "$busy" ]; then kill "$busy" 2>/dev/null || true; wait "$busy" 2>/dev/null || true; busy=; fi; }
+trap 'stop_busy; rm -f "$stats_file"' EXIT
+
+printf '%-22s %7s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %10s\n' case balls auto thread inline auto/best no-draw plain \
+  fast/plain auto/nodraw stats stats/auto mode
 while IFS='|' read -r name args steps nodrawsteps plainsteps balls; do
-  draws=() nodraws=() plains=() inlines=() statses=()
+  autos=() threads=() inlines=() nodraws=() plains=() modes=() statses=()
   for _ in $(seq "$rounds"); do
-    draws+=("$(rate $args --steps "$steps")")
-    nodraws+=("$(rate $args --steps "$nodrawsteps" --no-draw)")
-    plains+=("$(rate $args --steps "$plainsteps" --no-draw --plain-search)")
+    line=$("$batch" $args --steps "$steps" --seed 1 --quiet)
+    autos+=("$(echo "$line" | sed -n 's/.*steps_per_second=\([0-9.]*\).*/\1/p')")
+    modes+=("$(echo "$line" | sed -n 's/.*draw_mode=\(.*\)$/\1/p')")
+    threads+=("$(rate $args --steps "$steps" --draw-thread)")
     inlines+=("$(rate $args --steps "$steps" --draw-inline)")
     statses+=("$(rate $args --steps "$steps" --stats-every 1 --stats "$stats_file")")
+    nodraws+=("$(rate $args --steps "$nodrawsteps" --no-draw)")
+    plains+=("$(rate $args --steps "$plainsteps" --no-draw --plain-search)")
   done
-  draw=$(median "${draws[@]}")
+  auto=$(median "${autos[@]}")
+  thread=$(median "${threads[@]}")
+  inline=$(median "${inlines[@]}")
   nodraw=$(median "${nodraws[@]}")
   plain=$(median "${plains[@]}")
-  inline=$(median "${inlines[@]}")
   stats=$(median "${statses[@]}")
-  printf '%-28s %8s %10s %10s %10s %10s %12s %14s %14s %10s %11s\n' "$name" "$balls" "$draw" "$nodraw" "$plain" \
-    "$(ratio "$nodraw" "$plain" %.1fx)" "$inline" "$(ratio "$draw" "$nodraw" %.2f)" "$(ratio "$inline" "$nodraw" %.2f)" \
-    "$stats" "$(ratio "$stats" "$draw" %.2f)"
+  best=$(awk -v a="$thread" -v b="$inline" 'BEGIN { print (a > b ? a : b) }')
+  printf '%-22s %7s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %10s\n' "$name" "$balls" "$auto" "$thread" "$inline" \
+    "$(ratio "$auto" "$best" %.2f)" "$nodraw" "$plain" "$(ratio "$nodraw" "$plain" %.1fx)" \
+    "$(ratio "$auto" "$nodraw" %.2f)" "$stats" "$(ratio "$stats" "$auto" %.2f)" "${modes[$(( (rounds - 1) / 2 ))]}"
 done <<'CASES'
-Mixed default|--population mixed|400|400|100|7009
-Random default|--population random|400|400|100|5000
-Fixed preset 0|--population fixed --preset 0|2000|50000|50000|60
-Fixed preset 16|--population fixed --preset 16|200|200|10|25000
+Mixed default|--population mixed|1200|1200|100|7009
+Random default|--population random|2000|2000|200|5000
+Fixed preset 0|--population fixed --preset 0|20000|50000|50000|60
+Fixed preset 16|--population fixed --preset 16|400|400|10|25000
 CASES
-echo "(steps per second, median of $rounds rounds that run the five kinds in turn; no-draw and plain both without drawing; fast/plain: no-draw over plain;"
-echo " draw-inline: with drawing done on the simulation's own thread instead of the drawing thread;"
-echo " drawn/no-draw: draw over no-draw; inline/no-draw: draw-inline over no-draw;"
-echo " stats: with drawing and --stats-every 1 --stats FILE; stats/draw: stats over draw)"
+echo "(steps per second, median of $rounds rounds that run the kinds in turn; auto: the drawing way chosen by timing,"
+echo " thread: --draw-thread, inline: --draw-inline; auto/best: auto over the better of thread and inline;"
+echo " no-draw and plain both without drawing; fast/plain: no-draw over plain; auto/nodraw: auto over no-draw;"
+echo " stats: automatic drawing with --stats-every 1 --stats FILE; stats/auto: stats over auto;"
+echo " mode: the draw_mode field of the middle round's automatic run)"
+echo
+
+yes > /dev/null &
+busy=$!
+echo "With one other process keeping a core busy (yes > /dev/null):"
+printf '%-22s %7s %9s %9s %9s %9s %9s\n' case balls auto thread inline auto/best mode
+while IFS='|' read -r name args steps balls; do
+  autos=() threads=() inlines=() modes=()
+  for _ in $(seq "$rounds"); do
+    line=$("$batch" $args --steps "$steps" --seed 1 --quiet)
+    autos+=("$(echo "$line" | sed -n 's/.*steps_per_second=\([0-9.]*\).*/\1/p')")
+    modes+=("$(echo "$line" | sed -n 's/.*draw_mode=\(.*\)$/\1/p')")
+    threads+=("$(rate $args --steps "$steps" --draw-thread)")
+    inlines+=("$(rate $args --steps "$steps" --draw-inline)")
+  done
+  auto=$(median "${autos[@]}")
+  thread=$(median "${threads[@]}")
+  inline=$(median "${inlines[@]}")
+  best=$(awk -v a="$thread" -v b="$inline" 'BEGIN { print (a > b ? a : b) }')
+  printf '%-22s %7s %9s %9s %9s %9s %9s\n' "$name" "$balls" "$auto" "$thread" "$inline" \
+    "$(ratio "$auto" "$best" %.2f)" "${modes[$(( (rounds - 1) / 2 ))]}"
+done <<'CASES'
+Mixed default|--population mixed|1200|7009
+Random default|--population random|2000|5000
+Fixed preset 16|--population fixed --preset 16|400|25000
+CASES
+stop_busy

@@ -21,6 +21,8 @@
 #endif
 #endif
 
+#include <cmath>
+
 #include "io/disk_space.h"
 #include "io/snapshot.h"
 #include "sim/state.h"
@@ -64,27 +66,39 @@ constexpr int spinRounds = 20000;
 // sleep. The flags spare the waker a system call when nobody sleeps, which is
 // nearly always, since each side spins a while before sleeping.
 
+// On a single hardware thread the two threads would only take turns, so
+// automatic mode has no drawing thread there.
 bool drawingThreadWanted(DrawMode mode) {
     switch (mode) {
         case DrawMode::Inline: return false;
         case DrawMode::Threaded: return true;
         case DrawMode::Automatic: break;
     }
-    // On a single hardware thread the two threads would only take turns.
     return std::thread::hardware_concurrency() > 1;
+}
+
+double secondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
 }
 }  // namespace
 
-SurfaceHost::SurfaceHost(const SimulationState& state, DrawMode mode, SurfaceDrawing drawing)
+SurfaceHost::SurfaceHost(const SimulationState& state, DrawMode mode, SurfaceDrawing drawing,
+                         DrawModeTiming timing)
     : state_(state), surfaces_(state, drawing), batch_(surfaces_) {
     if (drawingThreadWanted(mode)) {
         queue_ = std::make_unique<Command[]>(queueSize);
         thread_ = std::thread([this] { drawingThread(); });
+        useThread_ = true;
+        if (mode == DrawMode::Automatic) {
+            chooser_ = std::make_unique<DrawModeChooser>(timing);
+            useThread_ = chooser_->threaded();
+        }
     }
 }
 
 SurfaceHost::~SurfaceHost() {
     if (thread_.joinable()) {
+        useDrawingThread(true);  // the stop goes through the queue
         flushErase();
         submit(Command{{}, {}, 0.0, 0, Kind::Stop});
         publish();
@@ -96,6 +110,7 @@ SurfaceHost::~SurfaceHost() {
 // ---- the simulation's side ----
 
 void SurfaceHost::drawBall(const Ball& ball, uint32_t color) {
+    drewThisStep_ = true;
     const PixelCentre centre = pixelCentre(surfaces_.mapping(), ball.x, ball.y);
     if (color == 0) {
         flushErase();
@@ -137,7 +152,7 @@ void SurfaceHost::store(Command& slot, const Command& command) {
 }
 
 void SurfaceHost::submit(const Command& command) {
-    if (!queue_) {
+    if (!useThread_) {
         execute(command);
         return;
     }
@@ -174,7 +189,7 @@ void SurfaceHost::publish() {
 
 void SurfaceHost::finishDrawing() {
     flushErase();
-    if (!queue_) {
+    if (!useThread_) {
         endBatch();
         return;
     }
@@ -195,12 +210,65 @@ void SurfaceHost::finishDrawing() {
 
 void SurfaceHost::sweepFinished() {
     flushErase();
-    if (queue_) {
+    if (useThread_) {
         // The drawing thread lets the surfaces go when it runs out of work.
         publish();
     } else {
         endBatch();
     }
+    if (drewThisStep_) (useThread_ ? threadedSteps_ : inlineSteps_) += 1;
+    if (chooser_) chooseAtStepBoundary();
+    drewThisStep_ = false;
+}
+
+void SurfaceHost::useDrawingThread(bool threaded) {
+    if (!queue_) threaded = false;
+    if (threaded == useThread_) return;
+    if (threaded) {
+        // The simulation's thread lets the surfaces go before the drawing
+        // thread may take them; the first command published hands them over.
+        endBatch();
+        useThread_ = true;
+    } else {
+        // The drawing thread lets the surfaces go before it reports its
+        // queue empty.
+        finishDrawing();
+        useThread_ = false;
+    }
+}
+
+void SurfaceHost::chooseAtStepBoundary() {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    // The first step is not timed (it began with the start-up), nor are
+    // steps that drew nothing.
+    if (stepTimed_ && drewThisStep_) {
+        if (chooser_->stepDone(secondsBetween(stepBegan_, now))) {
+            const bool toThread = chooser_->threaded();
+            useDrawingThread(toThread);
+            if (!toThread) chooser_->addSwitchTime(secondsBetween(now, Clock::now()));
+        }
+        if (chooser_->takeDecision() && modeReport_ != nullptr && (!reportedMode_ || lastReported_ != useThread_)) {
+            std::fprintf(modeReport_, "Drawing %s: %.2f ms a step on the drawing thread, %.2f ms inline\n",
+                         useThread_ ? "on its own thread" : "inline", 1000.0 * chooser_->threadedStepSeconds(),
+                         1000.0 * chooser_->inlineStepSeconds());
+            std::fflush(modeReport_);
+            reportedMode_ = true;
+            lastReported_ = useThread_;
+        }
+    }
+    stepTimed_ = true;
+    stepBegan_ = Clock::now();
+}
+
+std::string SurfaceHost::drawModeSummary() const {
+    const int64_t steps = threadedSteps_ + inlineSteps_;
+    if (steps == 0) return "none";
+    const long share = std::lround(100.0 * static_cast<double>(threadedSteps_) / static_cast<double>(steps));
+    if (chooser_) return "auto(thread " + std::to_string(share) + "%)";
+    if (inlineSteps_ == 0) return "thread";
+    if (threadedSteps_ == 0) return "inline";
+    return "switched(thread " + std::to_string(share) + "%)";
 }
 
 void SurfaceHost::repaintAll() {

@@ -3,14 +3,18 @@
 // program shows window() on screen and the batch runner keeps it in memory;
 // each adds the start-up dialogs its own way.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "io/io_result.h"
 #include "sim/host.h"
+#include "render/draw_mode_chooser.h"
 #include "render/renderer.h"
 
 namespace caloria {
@@ -25,7 +29,9 @@ enum class DrawMode {
     // balls' physics runs while the discs are written. The pixels are the
     // same: the drawing thread does the same operations in the same order.
     Threaded,
-    // Threaded when the machine has more than one hardware thread.
+    // With more than one hardware thread, whichever of the two is faster,
+    // timed in turn at step boundaries and timed again now and then (see
+    // DrawModeChooser); inline otherwise.
     Automatic,
 };
 
@@ -34,7 +40,8 @@ public:
     // The state gives the surfaces' size and the balls that repaintAll draws;
     // it must outlive the host.
     explicit SurfaceHost(const SimulationState& state, DrawMode mode = DrawMode::Automatic,
-                         SurfaceDrawing drawing = SurfaceDrawing::Once);
+                         SurfaceDrawing drawing = SurfaceDrawing::Once,
+                         DrawModeTiming timing = DrawModeTiming{});
     ~SurfaceHost() override;
     SurfaceHost(const SurfaceHost&) = delete;
     SurfaceHost& operator=(const SurfaceHost&) = delete;
@@ -53,7 +60,8 @@ public:
     // the surfaces a little later.
     void drawBall(const Ball& ball, uint32_t color) override;
     // The sweep is over: what is held back goes out, and the surfaces are let
-    // go once it is drawn.
+    // go once it is drawn. In automatic mode a step boundary is where the way
+    // of drawing may change.
     void sweepFinished() override;
     // These three wait until every disc asked for so far is on the surfaces.
     void repaintAll() override;
@@ -68,7 +76,21 @@ public:
     // drawing thread has let them go. Call it from the simulation's thread
     // before reading the surfaces as a finished picture.
     void finishDrawing();
-    bool threaded() const { return thread_.joinable(); }
+    // Whether the next step's discs go to the drawing thread.
+    bool threaded() const { return useThread_; }
+    // Draws the next steps on the drawing thread or inline; called between
+    // steps, on the simulation's thread. Without a drawing thread (inline
+    // mode, or automatic on one hardware thread) it draws inline whatever is
+    // asked.
+    void useDrawingThread(bool threaded);
+
+    // Which way the steps that drew were drawn: "thread", "inline",
+    // "auto(thread 73%)" (the share of those steps drawn on the thread), or
+    // "none" when no step drew.
+    std::string drawModeSummary() const;
+    // Where each change of the way of drawing that automatic mode chose is
+    // told, with the times that chose it (null: nowhere, the default).
+    void reportDrawModeTo(std::FILE* out) { modeReport_ = out; }
 
     // The window surface replaced by the back buffer (a paint of the window).
     // Safe from any thread: it takes the surfaces' locks.
@@ -113,6 +135,9 @@ private:
     void execute(const Command& command);
     void releaseSurfacesIfWanted();
     void endBatch();
+    // Times the step just ended and lets the chooser switch the way of
+    // drawing.
+    void chooseAtStepBoundary();
 
     const SimulationState& state_;
     RenderSurfaces surfaces_;
@@ -132,6 +157,21 @@ private:
     double erasedRadius_ = 0.0;
     uint32_t written_ = 0;
     uint32_t doneSeen_ = 0;  // done_ as last read: room is looked for again only when this says full
+    // Whether commands go to the queue now; only the simulation's thread
+    // reads or writes it, and it changes only with the queue empty and the
+    // surfaces let go by whichever side drew.
+    bool useThread_ = false;
+    // Automatic mode: the chooser, when the step now running began, and
+    // whether it drew.
+    std::unique_ptr<DrawModeChooser> chooser_;
+    std::chrono::steady_clock::time_point stepBegan_;
+    bool stepTimed_ = false;
+    bool drewThisStep_ = false;
+    int64_t threadedSteps_ = 0;
+    int64_t inlineSteps_ = 0;
+    std::FILE* modeReport_ = nullptr;
+    bool reportedMode_ = false;
+    bool lastReported_ = false;
 
     // The drawing side (the simulation's own thread when drawing inline):
     // the surfaces' locks during a batch.

@@ -7,14 +7,18 @@ namespace caloria {
 
 namespace {
 
+// The thresholds are formed from s2 exactly as written, every test strict, and
+// they grow from the first to the last (for any s2 of 0 or more; for a value
+// that is not a number every test fails). So a d2 below one lies below all the
+// later ones, and the number of tests it passes names the first it passes, as
+// a chain of ifs would. Counted without branches: which one holds changes from
+// pair to pair and cannot be predicted.
 double pushFactor(double d2, double s2) {
-    // Thresholds formed from s2 exactly as written; every test strict.
-    if (d2 < 0.0625 * s2) return 1.85;
-    if (d2 < s2 / 9.0) return 1.65;
-    if (d2 < 0.25 * s2) return 1.2;
-    if (d2 < s2 / 2.25) return 1.1;
-    if (d2 < s2 / 1.21) return 1.05;
-    return 1.01;
+    static constexpr double factors[6] = {1.01, 1.05, 1.1, 1.2, 1.65, 1.85};
+    const int passed = static_cast<int>(d2 < 0.0625 * s2) + static_cast<int>(d2 < s2 / 9.0) +
+                       static_cast<int>(d2 < 0.25 * s2) + static_cast<int>(d2 < s2 / 2.25) +
+                       static_cast<int>(d2 < s2 / 1.21);
+    return factors[passed];
 }
 
 }  // namespace

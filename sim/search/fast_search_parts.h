@@ -44,7 +44,12 @@
 // neighbour lists kept over several steps name the balls that can touch (see
 // neighbour_lists.cpp).
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "sim/bins.h"
@@ -79,6 +84,34 @@ constexpr int binCount = binGridColumns * binGridRows;
 constexpr int32_t none = -1;         // no item, slot or cell; ends a linked list
 constexpr int32_t unfiled = -2;      // the bin of a ball that is in no chain
 constexpr int32_t noSearchedBin = -3;  // an unused place of a search order
+
+// Room that costs no memory until it is written. The search sizes its
+// buffers for the worst a sweep can bring (every ball gathered at once, a
+// level with four cells a ball, lists of sixteen a ball), and a plain vector
+// would write zeros over all of it: a run of a million balls would then hold
+// hundreds of megabytes it never uses. These leave new elements of the plain
+// types here unwritten, and the pages of a large block stay unmapped until
+// used. Every element is written before it is read.
+template <typename T>
+struct UntouchedAllocator {
+    using value_type = T;
+    UntouchedAllocator() = default;
+    template <typename U>
+    UntouchedAllocator(const UntouchedAllocator<U>&) {}
+    T* allocate(size_t n) { return std::allocator<T>{}.allocate(n); }
+    void deallocate(T* p, size_t n) { std::allocator<T>{}.deallocate(p, n); }
+    template <typename U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const UntouchedAllocator&, const UntouchedAllocator&) { return true; }
+};
+template <typename T>
+using Buffer = std::vector<T, UntouchedAllocator<T>>;
 
 inline bool regular(double v) { return v >= -regularLimit && v <= regularLimit; }  // false for NaN
 
@@ -161,19 +194,19 @@ struct Entry {
 struct SizeLevelIndex {
     Level levels[maxLevels];
     // By slot.
-    std::vector<Entry> entries;
-    std::vector<int32_t> homeCell;  // none for a ball irregular from the start
-    std::vector<int32_t> awayCell;  // none unless away
-    std::vector<int32_t> awayPrevious;
-    std::vector<uint8_t> levelOf;
+    Buffer<Entry> entries;
+    Buffer<int32_t> homeCell;  // none for a ball irregular from the start
+    Buffer<int32_t> awayCell;  // none unless away
+    Buffer<int32_t> awayPrevious;
+    Buffer<uint8_t> levelOf;
     // By cell: the first home slot (cellStart[c] .. cellStart[c + 1]) and the
     // first away ball. By row of cells: how many balls are away in it.
-    std::vector<int32_t> cellStart;
-    std::vector<int32_t> cellFill;
-    std::vector<int32_t> awayHead;
-    std::vector<int32_t> awayInRow;
+    Buffer<int32_t> cellStart;
+    Buffer<int32_t> cellFill;
+    Buffer<int32_t> awayHead;
+    Buffer<int32_t> awayInRow;
     // By bin: balls filed whose place or radius the index cannot hold.
-    std::vector<int32_t> irregularInBin;
+    Buffer<int32_t> irregularInBin;
 };
 
 // The level of a radius: halving bands below the widest radius.
@@ -231,16 +264,16 @@ struct NeighbourLists {
     double skin = 0.0;
     double halfSkinSquared = 0.0;
     // By item.
-    std::vector<Base> base;
-    std::vector<int32_t> listBegin;
-    std::vector<int32_t> listEnd;
-    std::vector<int32_t> listItems;
+    Buffer<Base> base;
+    Buffer<int32_t> listBegin;
+    Buffer<int32_t> listEnd;
+    Buffer<int32_t> listItems;
     // The balls the lists cannot vouch for ("movers"), by where they are now.
-    std::vector<uint8_t> mover;
-    std::vector<int32_t> moverNext;
-    std::vector<int32_t> moverPrevious;
-    std::vector<int32_t> moverCell;
-    std::vector<int32_t> moverHead;  // by cell of moverGrid
+    Buffer<uint8_t> mover;
+    Buffer<int32_t> moverNext;
+    Buffer<int32_t> moverPrevious;
+    Buffer<int32_t> moverCell;
+    Buffer<int32_t> moverHead;  // by cell of moverGrid
     Level moverGrid;
     double moverWidest = 0.0;
     int32_t moverCount = 0;
@@ -273,24 +306,22 @@ inline void trackMover(NeighbourLists& lists, int32_t item, const Ball& ball) {
 
 // ---- The chain copies (chain_copies.cpp) ----
 
-// A ball of a chain as the walk meets it: its present place, kept so that a
-// walk reads its chains from one run of memory instead of from each ball.
-struct Walker {
-    double x;
-    double y;
-    double radius;
-    int32_t item;
-};
-
-// Each bin's chain in chain order (the reverse of list order), from
-// walk[binStart[b]] to walk[binStart[b + 1]]; walkOf by item. Made at the
-// first walk of a sweep, which the sweeps of long chains never need.
+// Each bin's chain in chain order (the reverse of list order), as columns of
+// the balls' present places: the ball at walk position m lies at x[m], y[m],
+// with radius[m], and is item[m]; bin b holds positions binStart[b] to
+// binStart[b + 1]; walkOf gives an item's position. A walk reads its chains
+// from these runs of memory instead of from each ball, two balls at a time.
+// Made at the first walk of a sweep, which the sweeps of long chains never
+// need.
 struct ChainCopies {
     bool made = false;
-    std::vector<int32_t> binStart;
-    std::vector<int32_t> binFill;
-    std::vector<Walker> walk;
-    std::vector<int32_t> walkOf;
+    Buffer<int32_t> binStart;
+    Buffer<int32_t> binFill;
+    Buffer<double> x;
+    Buffer<double> y;
+    Buffer<double> radius;
+    Buffer<int32_t> item;
+    Buffer<int32_t> walkOf;
 };
 
 // ---- The session (search_session.cpp) ----
@@ -337,10 +368,10 @@ struct Session {
 
     // By item, the ball's list position in this sweep.
     int32_t count = 0;
-    std::vector<Ball*> balls;
-    std::vector<int32_t> filedOf;  // its bin in this sweep, or unfiled
-    std::vector<int32_t> slotOf;   // its slot in the index, or none
-    std::vector<Staged> staged;
+    Buffer<Ball*> balls;
+    Buffer<int32_t> filedOf;  // its bin in this sweep, or unfiled
+    Buffer<int32_t> slotOf;   // its slot in the index, or none
+    Buffer<Staged> staged;
     // The item searched last, where the next search and move are looked for
     // first; and a searched ball whose entries do not show its own pushes yet
     // (none when there is none).
@@ -348,13 +379,13 @@ struct Session {
     int32_t lagging = none;
 
     // By bin.
-    std::vector<const Ball*> lastFiled;
-    std::vector<int32_t> filedInBin;
+    Buffer<const Ball*> lastFiled;
+    Buffer<int32_t> filedInBin;
     int32_t binsUsed = 0;  // bin numbers below this are the ones in use
 
     // Room for one search's gathering.
-    std::vector<Near> near;
-    std::vector<int32_t> candidates;
+    Buffer<Near> near;
+    Buffer<int32_t> candidates;
 
     SizeLevelIndex index;
     NeighbourLists lists;
@@ -367,9 +398,9 @@ inline void refresh(Session& s, int32_t item) {
     if (s.filedOf[item] == unfiled) return;  // nobody meets it in this sweep
     const Ball& ball = *s.balls[item];
     if (s.copies.made) {
-        Walker& w = s.copies.walk[s.copies.walkOf[item]];
-        w.x = ball.x;
-        w.y = ball.y;
+        const int32_t at = s.copies.walkOf[item];
+        s.copies.x[at] = ball.x;
+        s.copies.y[at] = ball.y;
     }
     if (s.mode != SweepMode::Indexed) return;
     trackMover(s.lists, item, ball);
@@ -434,8 +465,8 @@ int32_t gatherFromLists(const Session& s, const Gather& g, const Ball& ball, int
 // A search of a ball the index holds, whose chains are long.
 void gatherAndReplay(Session& s, Ball& ball, int32_t self, const SearchedBins& searched);
 
-template <typename T>
-void ensureSize(std::vector<T>& v, size_t n) {
+template <typename Vector>
+void ensureSize(Vector& v, size_t n) {
     if (v.size() < n) v.resize(n);
 }
 

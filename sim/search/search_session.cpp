@@ -106,6 +106,66 @@ int32_t itemOf(const Session& s, const Ball& ball, int32_t expected) {
     return none;
 }
 
+inline void prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+// How many searches ahead the lines of a coming search are asked for.
+constexpr int32_t prefetchDistance = 8;
+
+// The sweep takes the balls in list order, which scatters them over the room:
+// with a few hundred thousand balls, what a search reads (its list, each
+// listed ball, their bins and their entries in the index) lies far apart in
+// memory, and each read waits for it. The order is known, so a search asks
+// for the lines of the searches to come, in stages, each stage reading only
+// what the one before asked for: two distances ahead the list; one distance
+// ahead the listed balls' pointers, bins, mover marks and index slots, and
+// the ball's own entry; half a distance ahead the listed balls themselves and
+// their entries. Only speed depends on this. (Inlined: as a function of its
+// own it would have no effect the compiler keeps, and its calls would go.)
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((always_inline))
+#endif
+inline void prefetchAhead(const Session& s, int32_t self) {
+    const NeighbourLists& lists = s.lists;
+    const SizeLevelIndex& index = s.index;
+    const int32_t* const items = lists.listItems.data();
+    const int32_t far = self + 2 * prefetchDistance;
+    if (far < s.count && lists.base[far].listed) prefetch(items + lists.listBegin[far]);
+    const int32_t coming = self + prefetchDistance;
+    if (coming < s.count) {
+        if (lists.base[coming].listed) {
+            for (int32_t k = lists.listBegin[coming]; k < lists.listEnd[coming]; ++k) {
+                const int32_t item = items[k];
+                prefetch(&s.balls[item]);
+                prefetch(&s.filedOf[item]);
+                prefetch(&s.slotOf[item]);
+                prefetch(&lists.mover[item]);
+                prefetch(&lists.base[item]);
+            }
+        }
+        const int32_t slot = s.slotOf[coming];
+        if (slot != none) {
+            prefetch(&index.entries[slot]);
+            prefetch(&index.homeCell[slot]);
+            prefetch(&index.levelOf[slot]);
+        }
+    }
+    const int32_t next = self + prefetchDistance / 2;
+    if (next < s.count && lists.base[next].listed) {
+        for (int32_t k = lists.listBegin[next]; k < lists.listEnd[next]; ++k) {
+            const int32_t item = items[k];
+            prefetch(s.balls[item]);
+            const int32_t slot = s.slotOf[item];
+            if (slot != none) prefetch(&index.entries[slot]);
+        }
+    }
+}
+
 // A search the index cannot serve: the chain walk itself.
 void walkTheChains(Session& s, Ball& ball, int64_t& counter) {
     BinCell cell;
@@ -175,6 +235,7 @@ void FastContactSearch::search(Ball& ball) {
     // looks the ball's own place up.
     s.lagging = self;
 
+    if (s.mode == SweepMode::Indexed && s.lists.state == ListsState::Valid) prefetchAhead(s, self);
     if (s.mode == SweepMode::WalkOnly) {
         // Exact for any values: the copies hold every ball's present place.
         s.counts.shortChains += 1;

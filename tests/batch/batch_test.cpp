@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "caloria_version.h"
@@ -140,6 +141,7 @@ TEST_F(Batch, Errors) {
         {{"--population", "fixed", "--steps", "1", "--quiet=maybe"}, 2, "usage"},
         {{}, 2, "give either --load FILE or --population TYPE"},
         {{"--load", (dir / "missing.dat").string(), "--steps", "1"}, 1, "missing.dat"},
+        {{"--population", "fixed", "--steps", "1", "--draw-inline", "--draw-thread"}, 2, "exclude each other"},
     };
     for (const Case& c : cases) {
         const BatchRun run = runBatch(c.arguments, dir);
@@ -162,7 +164,7 @@ TEST_F(Batch, HelpAndVersion) {
         for (const char* expected : {"Population:", "--load FILE", "--population TYPE", "--preset N", "--count N",
                                      "--radius R", "--seed S", "Run:", "--steps K", "--save FILE", "--quiet",
                                      "Outputs:", "--output DIR", "--frame-logs", "--snapshots",
-                                     "Drawing/Comparison:", "--no-draw", "--plain-search", "--draw-inline",
+                                     "Drawing/Comparison:", "--no-draw", "--plain-search", "--draw-inline", "--draw-thread",
                                      "--draw-twice", "Exit status"}) {
             const std::string::size_type found = run.out.find(expected, at);
             ASSERT_NE(found, std::string::npos) << expected << " after " << at << " in\n" << run.out;
@@ -172,6 +174,34 @@ TEST_F(Batch, HelpAndVersion) {
     const BatchRun version = runBatch({"--version"}, dir);
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, std::string("caloria-batch ") + CALORIA_VERSION + "\n");
+}
+
+// The summary line ends with the way the discs were drawn: forced, chosen by
+// timing (with the share of steps on the drawing thread), or not at all.
+TEST_F(Batch, SummarySaysHowItDrew) {
+    struct Case {
+        Arguments arguments;
+        std::string mode;  // the field's value, or its beginning
+    };
+    const bool twoThreads = std::thread::hardware_concurrency() > 1;
+    const Case cases[] = {
+        {{"--draw-thread"}, "thread\n"},
+        {{"--draw-inline"}, "inline\n"},
+        {{"--no-draw"}, "none\n"},
+        {{}, twoThreads ? "auto(thread " : "inline\n"},
+    };
+    for (const Case& c : cases) {
+        const BatchRun run =
+            runBatch(Arguments{"--population", "random", "--count", "300", "--steps", "20", "--seed", "2", "--quiet"} +
+                         c.arguments,
+                     dir);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const size_t field = run.out.find(" draw_mode=");
+        ASSERT_NE(field, std::string::npos) << run.out;
+        EXPECT_EQ(run.out.substr(field + 11, c.mode.size()), c.mode) << run.out;
+        // The fields before it keep their order.
+        EXPECT_LT(run.out.find(" steps_per_second="), field) << run.out;
+    }
 }
 
 TEST_F(Batch, SaveWithZeroStepsWritesTheStartingState) {

@@ -46,7 +46,10 @@ public:
 class BatchHost : public SurfaceHost {
 public:
     BatchHost(SimulationState& state, const BatchOptions& options, Console& console)
-        : SurfaceHost(state, options.drawInline ? DrawMode::Inline : DrawMode::Automatic,
+        : SurfaceHost(state,
+                      options.drawInline   ? DrawMode::Inline
+                      : options.drawThread ? DrawMode::Threaded
+                                           : DrawMode::Automatic,
                       options.drawTwice ? SurfaceDrawing::Twice : SurfaceDrawing::Once),
           state_(state),
           options_(options),
@@ -189,6 +192,7 @@ int runBatch(const BatchOptions& given, RunStatistics* statistics) {
     QuietConsole quiet;
     Console& console = options.quiet ? static_cast<Console&>(quiet) : standardConsole();
     BatchHost host(*state, options, console);
+    if (!options.quiet) host.reportDrawModeTo(stdout);
     const uint32_t seed = options.seed ? *options.seed : seedFromClock();
     runStartup(*state, host, seed, options.quiet ? nullptr : stdout);
     if (host.loadFailed) {
@@ -242,8 +246,8 @@ int runBatch(const BatchOptions& given, RunStatistics* statistics) {
     progress.finish();
     const double rate = seconds > 0.0 ? static_cast<double>(options.steps) / seconds : 0.0;
 
-    std::printf("steps=%lld balls=%d seconds=%.3f steps_per_second=%.1f\n", options.steps, state->balls.count, seconds,
-                rate);
+    std::printf("steps=%lld balls=%d seconds=%.3f steps_per_second=%.1f draw_mode=%s\n", options.steps,
+                state->balls.count, seconds, rate, host.drawModeSummary().c_str());
     std::fflush(stdout);
     if (recorder) {
         RunStatistics run = recorder->snapshot();

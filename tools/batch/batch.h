@@ -25,6 +25,7 @@ struct BatchOptions {
     bool quiet = false;
     bool plainSearch = false;
     bool drawInline = false;  // --draw-inline: no drawing thread
+    bool drawThread = false;  // --draw-thread: always the drawing thread
     bool drawTwice = false;   // --draw-twice: every disc on both surfaces, the reference way
 
     // Statistics: the files, the interval between samples, and the first

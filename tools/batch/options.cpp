@@ -25,7 +25,8 @@ const char* const usage =
     "usage: caloria-batch (--load FILE | --population fixed|mixed|random [--preset N] [--count N]\n"
     "                      [--radius R] [--seed S])\n"
     "                     --steps K [--save FILE] [--output DIR] [--frame-logs] [--snapshots]\n"
-    "                     [--no-draw] [--quiet] [--plain-search] [--draw-inline] [--draw-twice]\n"
+    "                     [--no-draw] [--quiet] [--plain-search] [--draw-inline | --draw-thread]\n"
+    "                     [--draw-twice]\n"
     "                     [--stats FILE] [--stats-every N] [--profile FILE] [--field FILE] [--report FILE]\n"
     "                     [--average-from STEP] [--added-heat X] [--conduction X]\n"
     "                     [--ambient-exchange X] [--time-step X] [--buoyancy X]\n"
@@ -138,6 +139,7 @@ void readValues(const CLI::App& app, const Given& given, BatchOptions& o) {
 
 // What only makes sense together, checked once every option is read.
 void checkCombinations(const BatchOptions& o) {
+    if (o.drawInline && o.drawThread) throw UsageError{"--draw-inline and --draw-thread exclude each other"};
     if (o.loadFile.empty() == o.population.empty()) throw UsageError{"give either --load FILE or --population TYPE"};
     if (!o.loadFile.empty() && (o.preset || o.count || o.radius)) {
         throw UsageError{"--preset, --count and --radius go with --population"};
@@ -211,7 +213,9 @@ std::optional<int> parseBatchOptions(int argc, char** argv, BatchOptions& o) {
     app.add_flag("--no-draw", o.noDraw, "do not draw the balls (fastest; no snapshots' pictures)")->group(drawing);
     app.add_flag("--plain-search", o.plainSearch, "use the reference contact search (same results, slower)")
         ->group(drawing);
-    app.add_flag("--draw-inline", o.drawInline, "draw on the simulation's thread, not a drawing thread")
+    app.add_flag("--draw-inline", o.drawInline, "always draw on the simulation's thread (default: the faster way, timed)")
+        ->group(drawing);
+    app.add_flag("--draw-thread", o.drawThread, "always draw on a drawing thread (default: the faster way, timed)")
         ->group(drawing);
     app.add_flag("--draw-twice", o.drawTwice, "draw every disc on both surfaces, the plain way")->group(drawing);
 

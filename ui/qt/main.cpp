@@ -38,6 +38,8 @@ int main(int argc, char** argv) {
     // was started in, whatever folder a file chooser makes current later.
     caloria::anchorToStartFolder(*state);
     auto* host = new caloria::DesktopHost(*state);
+    // The console tells which way of drawing the timing chose.
+    host->reportDrawModeTo(stdout);
     auto* window = new caloria::MainWindow(*state, *host, caloria::standardConsole(),
                                            [state] { caloria::endProcess(*state, 0); });
     host->setMainWindow(window);

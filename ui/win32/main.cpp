@@ -65,6 +65,8 @@ int main() {
     caloria::anchorToStartFolder(*state);
     auto* services = new caloria::win32::ShellServices(*state, nullptr);
     auto* host = new caloria::win32::DesktopHost(*state, console, *services);
+    // The console tells which way of drawing the timing chose.
+    host->reportDrawModeTo(stdout);
     auto* window =
         new caloria::win32::MainWindow(*state, *host, console, *services, [state] { caloria::endProcess(*state, 0); });
 

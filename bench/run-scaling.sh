@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Cost per ball as the room fills with ever more, ever smaller balls: Fixed
+# populations of 12,500 to 1,000,000 balls of radius 2 * sqrt(25000 / N) (the
+# same area covered), without drawing, after 60 steps of settling, in
+# nanoseconds per ball per step, all measured in this one run; each figure is
+# the median of the rounds, and each round runs every size in turn. Then the
+# peak memory of the 1,000,000-ball run, and a check that the fast search and
+# the plain chain walk leave the same state after 10 steps of 200,000 balls
+# (the plain walk takes minutes; PLAIN_CHECK=0 leaves it out).
+# Usage: bench/run-scaling.sh [build-dir]     (ROUNDS=3, SIZES="12500 ... 1000000")
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/release}
+batch="$build/caloria-batch"
+if [ ! -x "$batch" ]; then
+  echo "no $batch: build the release preset first (cmake --preset release && cmake --build --preset release)" >&2
+  exit 1
+fi
+rounds=${ROUNDS:-3}
+sizes=${SIZES:-12500 25000 50000 100000 200000 400000 1000000}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+radius() { awk -v n="$1" 'BEGIN { printf "%.4f", 2 * sqrt(25000 / n) }'; }
+
+# A state file of n balls spread at random over the room, at rest or nearly,
+# in the Fixed grid (the batch runner's --radius stops at the dialogs' 0.5,
+# which a million balls of this area would pass).
+starting_state() {
+  awk -v n="$1" -v r="$(radius "$1")" 'BEGIN {
+    srand(n)
+    mass = r * 3.14159 * r * r * 1.20062 / 1000
+    printf "%d\n10.00\n0.9901\n0.999990\n1.275\n0.040\n   1.5\n0\n200\n3\n", n
+    for (i = 0; i < n; i++)
+      printf "%9.4f %10.4f %9.4f %10.4f %9.4f %10d %9.6f %9.4f\n", rand() * 1200 - 600, rand() * 600 - 300,
+        int(rand() * 5) - 2, int(rand() * 5) - 2, 21.0, 16711680, mass, r
+  }' > "$2"
+}
+
+median() { printf '%s\n' "$@" | sort -g | sed -n "$(( ($# + 1) / 2 ))p"; }
+
+echo "settling: 60 steps of each size ..."
+for n in $sizes; do
+  starting_state "$n" "$work/start_$n.dat"
+  "$batch" --load "$work/start_$n.dat" --steps 60 --no-draw --quiet --save "$work/settled_$n.dat" > /dev/null
+done
+
+declare -A figures
+for _ in $(seq "$rounds"); do
+  for n in $sizes; do
+    steps=$(( 4000000 / n )); [ "$steps" -ge 4 ] || steps=4
+    line=$("$batch" --load "$work/settled_$n.dat" --steps "$steps" --no-draw --quiet)
+    seconds=$(echo "$line" | sed -n 's/.*seconds=\([0-9.]*\).*/\1/p')
+    figures[$n]="${figures[$n]:-} $(awk -v s="$seconds" -v k="$steps" -v n="$n" 'BEGIN { printf "%.1f", s / k / n * 1e9 }')"
+  done
+done
+
+base=""
+for n in $sizes; do [ "$n" = 25000 ] && base=$(median ${figures[$n]}); done
+printf '%10s %8s %14s %10s\n' balls radius ns/ball/step vs-25000
+for n in $sizes; do
+  m=$(median ${figures[$n]})
+  printf '%10s %8s %14s %10s\n' "$n" "$(radius "$n")" "$m" \
+    "$(awk -v a="$m" -v b="$base" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else print "-" }')"
+done
+echo "(median of $rounds rounds; each size after 60 steps of settling; no drawing; Fixed grid of 200-pixel bins)"
+echo
+
+last=${sizes##* }
+if [ -x /usr/bin/time ]; then
+  rss=$( { /usr/bin/time -f 'peak_rss_kb=%M' "$batch" --load "$work/settled_$last.dat" --steps 3 --quiet > /dev/null; } 2>&1 |
+    sed -n 's/.*peak_rss_kb=\([0-9]*\).*/\1/p')
+  echo "peak memory of a $last-ball batch run (3 steps with drawing): $(( rss / 1024 )) MB"
+fi
+
+if [ "${PLAIN_CHECK:-1}" != 0 ]; then
+  echo "fast search against the plain chain walk: state after 10 steps of 200,000 balls ..."
+  common=(--population fixed --count 200000 --radius "$(radius 200000)" --seed 1 --steps 10 --no-draw --quiet)
+  "$batch" "${common[@]}" --save "$work/fast.dat" > /dev/null
+  "$batch" "${common[@]}" --plain-search --save "$work/plain.dat" > /dev/null
+  if cmp -s "$work/fast.dat" "$work/plain.dat"; then
+    echo "identical state files"
+  else
+    echo "STATE FILES DIFFER" >&2
+    exit 1
+  fi
+fi
