@@ -1,12 +1,5 @@
 #include "render/surface_host.h"
 
-#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
-#include <immintrin.h>
-#define CALORIA_CPU_RELAX() _mm_pause()
-#else
-#define CALORIA_CPU_RELAX() std::this_thread::yield()
-#endif
-
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define CALORIA_STREAM_COMMANDS 1
@@ -37,10 +30,6 @@ constexpr int maxDrawsPerBatch = 512;
 // Commands are handed over in groups: fewer shared writes, and the drawing
 // thread still follows closely.
 constexpr uint32_t publishEvery = 32;
-// Rounds of waiting in a busy loop before sleeping. The gaps inside a sweep
-// are a few microseconds; a sleep and a wake-up cost about as much, so
-// sleeping is kept for the long pauses (between steps, on a file write).
-constexpr int spinRounds = 20000;
 
 // Sleeping and waking. Two threads sleep on the queue's counters, each woken
 // by the other:
@@ -159,18 +148,7 @@ void SurfaceHost::submit(const Command& command) {
     if (written_ - doneSeen_ >= queueSize) {
         // Full as last seen: wait for the drawing thread to make room.
         publish();
-        for (int round = 0;; ++round) {
-            const uint32_t done = done_.load(std::memory_order_seq_cst);
-            doneSeen_ = done;
-            if (written_ - done < queueSize) break;
-            if (round < spinRounds) {
-                CALORIA_CPU_RELAX();
-                continue;
-            }
-            producerWaiting_.store(true, std::memory_order_seq_cst);
-            if (written_ - done_.load(std::memory_order_seq_cst) >= queueSize) waitWhileEqual(done_, done);
-            producerWaiting_.store(false, std::memory_order_relaxed);
-        }
+        doneSeen_ = spinThenWait(done_, producerWaiting_, [&](uint32_t done) { return written_ - done < queueSize; });
     }
     store(queue_[written_ & (queueSize - 1)], command);
     ++written_;
@@ -194,18 +172,7 @@ void SurfaceHost::finishDrawing() {
         return;
     }
     publish();
-    for (int round = 0;; ++round) {
-        const uint32_t done = done_.load(std::memory_order_seq_cst);
-        doneSeen_ = done;
-        if (done == written_) break;
-        if (round < spinRounds) {
-            CALORIA_CPU_RELAX();
-            continue;
-        }
-        producerWaiting_.store(true, std::memory_order_seq_cst);
-        if (done_.load(std::memory_order_seq_cst) != written_) waitWhileEqual(done_, done);
-        producerWaiting_.store(false, std::memory_order_relaxed);
-    }
+    doneSeen_ = spinThenWait(done_, producerWaiting_, [&](uint32_t done) { return done == written_; });
 }
 
 void SurfaceHost::sweepFinished() {
@@ -320,16 +287,7 @@ void SurfaceHost::drawingThread() {
             endBatch();
             done_.store(read, std::memory_order_seq_cst);
             if (producerWaiting_.load(std::memory_order_seq_cst)) wakeOne(done_);
-            int round = 0;
-            while (round < spinRounds && published_.load(std::memory_order_acquire) == read) {
-                CALORIA_CPU_RELAX();
-                ++round;
-            }
-            if (round == spinRounds) {
-                drawerSleeping_.store(true, std::memory_order_seq_cst);
-                if (published_.load(std::memory_order_seq_cst) == read) waitWhileEqual(published_, read);
-                drawerSleeping_.store(false, std::memory_order_relaxed);
-            }
+            spinThenWait(published_, drawerSleeping_, [&](uint32_t published) { return published != read; });
             continue;
         }
         while (read != available) {

@@ -14,6 +14,11 @@
 // futex of the word itself.
 #include <atomic>
 #include <cstdint>
+#include <thread>
+
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+#include <immintrin.h>
+#endif
 
 namespace caloria {
 
@@ -24,6 +29,40 @@ void waitWhileEqual(const std::atomic<uint32_t>& word, uint32_t expected);
 // Wakes one thread sleeping in waitWhileEqual on word (or more). Call it
 // after the store that changes the word.
 void wakeOne(std::atomic<uint32_t>& word);
+
+// A pause in a busy loop: lets the other hardware thread of the core run.
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Rounds of waiting in a busy loop before sleeping. The gaps between two
+// threads handing work to each other are a few microseconds; a sleep and a
+// wake-up cost about as much, so sleeping is kept for the long pauses.
+constexpr int spinRoundsBeforeSleep = 20000;
+
+// Returns the value of word once ready(value) holds. Spins a while first;
+// then raises sleeping, so that the thread that changes word knows to call
+// wakeOne after its store, and sleeps until word changes. The loads are
+// sequentially consistent, so the check of word after raising sleeping and
+// the other side's check of sleeping after its store cannot both miss.
+template <class Ready>
+uint32_t spinThenWait(const std::atomic<uint32_t>& word, std::atomic<bool>& sleeping, Ready ready) {
+    for (int round = 0;; ++round) {
+        const uint32_t value = word.load(std::memory_order_seq_cst);
+        if (ready(value)) return value;
+        if (round < spinRoundsBeforeSleep) {
+            cpuRelax();
+            continue;
+        }
+        sleeping.store(true, std::memory_order_seq_cst);
+        if (word.load(std::memory_order_seq_cst) == value) waitWhileEqual(word, value);
+        sleeping.store(false, std::memory_order_relaxed);
+    }
+}
 
 #ifdef _WIN32
 enum class WindowsWait {
