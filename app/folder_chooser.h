@@ -15,6 +15,11 @@ struct SimulationState;
 
 class FolderChooserServices : public DialogServices {
 public:
+    struct ChosenPath {
+        std::string shown;     // as the user reads it: the chooser's path
+        std::string fileName;  // as files are opened by: the file system's encoding of it
+    };
+
     explicit FolderChooserServices(SimulationState& state);
 
     // Files named while the chooser is open carry no folder, as after a
@@ -24,10 +29,6 @@ public:
     std::string lastChosenPath() const final;
 
 protected:
-    struct ChosenPath {
-        std::string shown;     // as the user reads it: the chooser's path
-        std::string fileName;  // as files are opened by: the file system's encoding of it
-    };
     // Runs the platform's Save-As dialog on the calling thread, owned by the
     // window in use; nothing when the user cancelled.
     virtual std::optional<ChosenPath> askForPath() = 0;

@@ -17,7 +17,7 @@
 namespace caloria {
 namespace {
 
-using testing::CapturingConsole;
+using testing::RecordingConsole;
 using testing::FakeServices;
 
 class StartupDialogs : public testing::DialogTest {};
