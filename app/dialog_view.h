@@ -19,10 +19,24 @@ public:
     virtual bool isChecked(int id) const = 0;
     virtual void addListEntry(int id, const std::string& text) = 0;
     virtual void setListSelection(int id, int index) = 0;
+    // -1 when nothing is selected.
     virtual int listSelection(int id) const = 0;
     // Ends the dialog with result; the view closes after the current command.
     virtual void endDialog(int result) = 0;
 };
+
+// The declarations of DialogView's operations in a view that implements
+// them: the view in memory and the one of each shell list them through this,
+// so a change to the interface is made here once.
+#define CALORIA_DIALOG_VIEW_OPERATIONS                                   \
+    void setItemText(int id, const std::string& text) override;         \
+    std::string itemText(int id) const override;                        \
+    void setChecked(int id, bool checked) override;                     \
+    bool isChecked(int id) const override;                              \
+    void addListEntry(int id, const std::string& text) override;        \
+    void setListSelection(int id, int index) override;                  \
+    int listSelection(int id) const override;                           \
+    void endDialog(int result) override
 
 // What a dialog may need from the program beyond its own controls.
 class DialogServices {

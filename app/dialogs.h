@@ -44,6 +44,7 @@ private:
 class PopulationChoiceDialog final : public DialogLogic {
 public:
     PopulationChoiceDialog(SimulationState& state, DialogServices& services);
+    ~PopulationChoiceDialog() override;
     const DialogTemplate& dialogTemplate() const override;
     bool initialise(DialogView& view) override;
     bool command(DialogView& view, int id, int notification) override;
@@ -53,28 +54,16 @@ private:
     void chooseSaved(DialogView& view);
     void giveUpLoadedRun();
 
-    // What a load changes besides appending balls, as it stood before.
-    struct BeforeLoad {
-        BallStoreMark balls;
-        int32_t ballCount = 0;
-        double ballRadius = 0.0;
-        double ambientTemperature = 0.0;
-        double conduction = 0.0;
-        double ambientExchange = 0.0;
-        double addedHeat = 0.0;
-        double timeStep = 0.0;
-        double buoyancyFactor = 0.0;
-        int32_t fileSequence = 0;
-        int32_t binSize = 0;
-        int32_t binRows = 0;
-    };
+    // What a load changes besides appending balls, as it stood before; the
+    // settings a state file carries are io's to list.
+    struct BeforeLoad;
 
     SimulationState& state_;
     DialogServices& services_;
     int selectedRadio_ = idFixedSize;  // the radio button of the type that stands
     // The saved run is in the ball list (only while "Saved state" stands).
     bool loaded_ = false;
-    BeforeLoad beforeLoad_;
+    std::unique_ptr<BeforeLoad> beforeLoad_;
 };
 
 // The text of the message box that refuses a typed count above

@@ -12,15 +12,7 @@ namespace caloria {
 
 class MemoryDialogView : public DialogView {
 public:
-    void setItemText(int id, const std::string& text) override;
-    std::string itemText(int id) const override;
-    void setChecked(int id, bool checked) override;
-    bool isChecked(int id) const override;
-    void addListEntry(int id, const std::string& text) override;
-    void setListSelection(int id, int index) override;
-    // -1 when nothing is selected.
-    int listSelection(int id) const override;
-    void endDialog(int result) override;
+    CALORIA_DIALOG_VIEW_OPERATIONS;
 
     // A list's entries in the order they were added.
     std::vector<std::string> listEntries(int id) const;

@@ -114,8 +114,16 @@ bool LoggingDialog::command(DialogView& view, int id, int) {
 
 // ------------------------------------------------------ Population choice
 
+struct PopulationChoiceDialog::BeforeLoad {
+    BallStoreMark balls;
+    double ballRadius = 0.0;
+    ParsedState settings;  // no balls
+};
+
 PopulationChoiceDialog::PopulationChoiceDialog(SimulationState& state, DialogServices& services)
     : state_(state), services_(services) {}
+
+PopulationChoiceDialog::~PopulationChoiceDialog() = default;
 
 const DialogTemplate& PopulationChoiceDialog::dialogTemplate() const {
     return *findDialogTemplate(populationChoiceTemplateId);
@@ -169,18 +177,18 @@ void PopulationChoiceDialog::chooseSaved(DialogView& view) {
         return;
     }
     const PopulationType before = state_.populationType;
-    beforeLoad_ = BeforeLoad{markBallStore(state_),
-                             state_.ballCount,
-                             state_.ballRadius,
-                             state_.ambientTemperature,
-                             state_.conduction.get(),
-                             state_.ambientExchange.get(),
-                             state_.addedHeat.get(),
-                             state_.timeStep.get(),
-                             state_.buoyancyFactor.get(),
-                             state_.fileSequence,
-                             state_.binSize,
-                             state_.binRows};
+    beforeLoad_ = std::make_unique<BeforeLoad>(BeforeLoad{markBallStore(state_), state_.ballRadius,
+                                                          ParsedState{.ballCount = state_.ballCount,
+                                                                      .ambientTemperature = state_.ambientTemperature,
+                                                                      .conduction = state_.conduction.get(),
+                                                                      .ambientExchange = state_.ambientExchange.get(),
+                                                                      .addedHeat = state_.addedHeat.get(),
+                                                                      .timeStep = state_.timeStep.get(),
+                                                                      .buoyancyFactor = state_.buoyancyFactor.get(),
+                                                                      .fileSequence = state_.fileSequence,
+                                                                      .binSize = state_.binSize,
+                                                                      .binRows = state_.binRows,
+                                                                      .balls = {}}});
     state_.populationType = PopulationType::Saved;
     const LoadResult loaded = loadState(state_);
     if (loaded.ok) {
@@ -202,19 +210,16 @@ void PopulationChoiceDialog::chooseSaved(DialogView& view) {
 void PopulationChoiceDialog::giveUpLoadedRun() {
     if (!loaded_) return;
     loaded_ = false;
-    const BeforeLoad& b = beforeLoad_;
-    releaseBallsSince(state_, b.balls);
-    state_.ballCount = b.ballCount;
-    state_.ballRadius = b.ballRadius;
-    state_.ambientTemperature = b.ambientTemperature;
-    state_.conduction = b.conduction;
-    state_.ambientExchange = b.ambientExchange;
-    state_.addedHeat = b.addedHeat;
-    state_.timeStep = b.timeStep;
-    state_.buoyancyFactor = b.buoyancyFactor;
-    state_.fileSequence = b.fileSequence;
-    state_.binSize = b.binSize;
-    state_.binRows = b.binRows;
+    releaseBallsSince(state_, beforeLoad_->balls);
+    // The settings go back as a file's would be applied, with no balls, so
+    // the radius stays for the line below. The bins before a load need not
+    // fit the room yet (the size dialogs set them), and applying would
+    // replace them: they go back as they were.
+    const ParsedState& settings = beforeLoad_->settings;
+    applyParsedState(state_, settings, std::string());
+    state_.binSize = settings.binSize;
+    state_.binRows = settings.binRows;
+    state_.ballRadius = beforeLoad_->ballRadius;
 }
 
 // ------------------------------------------------------------ Fixed size

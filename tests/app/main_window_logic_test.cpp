@@ -10,7 +10,7 @@
 namespace caloria {
 namespace {
 
-using testing::CapturingConsole;
+using testing::RecordingConsole;
 
 struct KeyCase {
     const char* name;
@@ -45,7 +45,7 @@ TEST(Keys, LettersAndTheKeysFoldedOntoThem) {
         SCOPED_TRACE(c.name);
         auto state = std::make_unique<SimulationState>();
         state->buoyancyFactor = 1.5;
-        CapturingConsole console;
+        RecordingConsole console;
         EXPECT_EQ(handleKey(*state, console, c.code), c.outcome);
         EXPECT_EQ(console.output, c.line);
         EXPECT_EQ(state->screenFlag.get(), c.screenFlag);
@@ -57,7 +57,7 @@ TEST(Keys, LettersAndTheKeysFoldedOntoThem) {
 
 TEST(Keys, TogglesReportTheNewState) {
     auto state = std::make_unique<SimulationState>();
-    CapturingConsole console;
+    RecordingConsole console;
     state->smallFlag = 7;  // any nonzero value counts as set
     handleKey(*state, console, keyF);
     EXPECT_EQ(state->smallFlag.get(), 0);
@@ -69,7 +69,7 @@ TEST(Keys, TogglesReportTheNewState) {
 
 TEST(Keys, BuoyancyDownWrapsToOneAndUpHasNoBound) {
     auto state = std::make_unique<SimulationState>();
-    CapturingConsole console;
+    RecordingConsole console;
     state->buoyancyFactor = 1.5;
     for (int i = 0; i < 3; ++i) handleKey(*state, console, keyD);
     EXPECT_EQ(console.output, " 1.0\n 0.5\n 1.0\n");

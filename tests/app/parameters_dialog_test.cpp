@@ -12,7 +12,7 @@
 namespace caloria {
 namespace {
 
-using testing::CapturingConsole;
+using testing::RecordingConsole;
 using testing::FakeServices;
 
 class Parameters : public testing::DialogTest {};
@@ -156,7 +156,7 @@ TEST(MessageDialogs, OkAndCancelEndWithTheirId) {
 
 TEST(DialogFactory, MakesTheLogicOfEveryTemplate) {
     auto state = std::make_unique<SimulationState>();
-    CapturingConsole console;
+    RecordingConsole console;
     FakeServices services;
     for (int id : {118, 120, 121, 122, 123, 124, 125, 126}) {
         auto logic = makeDialogLogic(id, *state, console, services);

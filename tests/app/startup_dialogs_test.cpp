@@ -17,7 +17,7 @@
 namespace caloria {
 namespace {
 
-using testing::CapturingConsole;
+using testing::RecordingConsole;
 using testing::FakeServices;
 
 class StartupDialogs : public testing::DialogTest {};
@@ -193,11 +193,22 @@ TEST_F(PopulationChoice, AnotherTypeAfterALoadLeavesNoLoadedBalls) {
         PopulationChoiceDialog dialog(*fresh, services);
         MemoryDialogView choices;
         dialog.initialise(choices);
+        // Settings of this run that the file's differ from.
+        fresh->conduction = 0.5;
+        fresh->ambientExchange = 0.25;
         choices.click(dialog, idSavedState);
         ASSERT_EQ(fresh->balls.count, 3);
         ASSERT_EQ(fresh->fileSequence, 57);
+        ASSERT_NE(fresh->conduction.get(), 0.5);
+        ASSERT_EQ(fresh->binRows, 3);
 
         choices.click(dialog, id);
+        // The settings as they stood before the load, the bins too, which
+        // did not fit the room yet.
+        EXPECT_EQ(fresh->conduction.get(), 0.5);
+        EXPECT_EQ(fresh->ambientExchange.get(), 0.25);
+        EXPECT_EQ(fresh->binSize, 0);
+        EXPECT_EQ(fresh->binRows, 0);
         EXPECT_EQ(fresh->balls.count, 0);
         EXPECT_EQ(fresh->balls.first, nullptr);
         EXPECT_EQ(fresh->balls.last, nullptr);

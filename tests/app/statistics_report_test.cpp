@@ -49,7 +49,7 @@ protected:
     std::unique_ptr<StatisticsRecorder> recorder;
     ReportSources sources;
     std::vector<std::string> opened;
-    testing::CapturingConsole console;
+    testing::RecordingConsole console;
 };
 
 TEST_F(StatisticsReport, WrittenIntoTheOutputFolderNamedAndOpened) {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/batch.h"
 #include "tests/support/files.h"
-#include "tests/support/process.h"
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -24,40 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using caloria::test::readFile;
 using caloria::test::readTextFile;
-
-struct BatchRun {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-// Runs caloria-batch with the given arguments, each passed whole; the
-// console text comes back with LF line ends. A prefix (a limit or a trap,
-// POSIX shell only) runs the command through the shell instead.
-BatchRun runBatch(const std::vector<std::string>& arguments, const fs::path& dir, const std::string& prefix = "") {
-    namespace test = caloria::test;
-    if (prefix.empty()) {
-        const test::ProcessResult run = test::runProgram(CALORIA_BATCH, arguments, dir);
-        return {run.exitCode, test::withLfLineEnds(run.out), test::withLfLineEnds(run.err)};
-    }
-#ifdef _WIN32
-    ADD_FAILURE() << "a shell prefix needs a POSIX shell";
-    return {-1, "", ""};
-#else
-    const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-    auto quote = [](const std::string& text) {
-        std::string quoted = "'";
-        for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return quoted + "'";
-    };
-    std::string command = prefix + quote(CALORIA_BATCH);
-    for (const std::string& argument : arguments) command.append(" ").append(quote(argument));
-    command.append(" >").append(quote(out.string())).append(" 2>").append(quote(err.string()));
-    const int status = std::system(command.c_str());
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return {code, readFile(out), readFile(err)};
-#endif
-}
+using caloria::test::BatchRun;
+using caloria::test::runBatch;
 
 class BatchFailure : public ::testing::Test {
 protected:

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "caloria_version.h"
+#include "tests/support/batch.h"
 #include "tests/support/files.h"
-#include "tests/support/process.h"
 
 namespace {
 
@@ -17,23 +17,10 @@ namespace test = caloria::test;
 
 using test::readFile;
 using test::readTextFile;
-using Arguments = std::vector<std::string>;
-
-struct BatchRun {
-    int exitCode;
-    std::string out;  // with LF line ends, as the console lines are compared
-    std::string err;
-};
-
-BatchRun runBatch(const Arguments& arguments, const fs::path& dir) {
-    const test::ProcessResult run = test::runProgram(CALORIA_BATCH, arguments, dir);
-    return {run.exitCode, test::withLfLineEnds(run.out), test::withLfLineEnds(run.err)};
-}
-
-Arguments operator+(Arguments a, const Arguments& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using test::Arguments;
+using test::operator+;
+using test::BatchRun;
+using test::runBatch;
 
 class Batch : public ::testing::Test {
 protected:

@@ -30,9 +30,8 @@ using test::readFile;
 using test::spreadRun;
 
 TEST(KilledSaves, TheStateFileIsAlwaysTheOldOrTheNewState) {
-    const fs::path dir = fs::temp_directory_path() / ("caloria-killed-saves-" + test::uniqueSuffix());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const test::ScratchFolder scratch("killed-saves");
+    const fs::path dir = scratch.path();
     const std::string target = (dir / "State.dat").string();
 
     auto oldState = spreadRun(25000, 1);
@@ -89,7 +88,6 @@ TEST(KilledSaves, TheStateFileIsAlwaysTheOldOrTheNewState) {
     // Kills that all landed before or after every save would show nothing.
     EXPECT_GT(sawOld, 0);
     EXPECT_GT(sawNew, 0);
-    fs::remove_all(dir);
 }
 
 }  // namespace

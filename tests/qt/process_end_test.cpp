@@ -2,7 +2,8 @@
 // worker is writing finished first. Each case runs in a child process, which
 // the ending really ends.
 #include <QCoreApplication>
-#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
 #include <chrono>
@@ -81,10 +82,9 @@ private slots:
 
     void aFileBeingWrittenIsFinishedFirst() {
 #ifdef __unix__
-        const QString path = QDir::tempPath() + QStringLiteral("/caloria-process-end-%1.txt")
-                                                    .arg(QCoreApplication::applicationPid());
-        const std::string file = path.toStdString();
-        std::remove(file.c_str());
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const std::string file = QFile::encodeName(folder.filePath(QStringLiteral("written.txt"))).toStdString();
         constexpr int chunks = 5;
         const ChildResult result = runInChild([&file] {
             static SimulationState state;
@@ -108,7 +108,6 @@ private slots:
         QCOMPARE(result.exitCode, 0);
         std::ifstream in(file);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::remove(file.c_str());
         QCOMPARE(text, std::string("chunk 0\nchunk 1\nchunk 2\nchunk 3\nchunk 4\nend\n"));
 #else
         QSKIP("needs fork");

@@ -1,8 +1,8 @@
 #pragma once
-// Helpers of the shell's Qt tests: a console that keeps what it is given,
-// and a driver for modal dialogs. A modal dialog runs its own event loop
-// inside the call that opened it, so the test cannot act on it from the
-// outside; the driver acts from a timer that fires inside that loop.
+// Helpers of the shell's Qt tests: a driver for modal dialogs. A modal
+// dialog runs its own event loop inside the call that opened it, so the test
+// cannot act on it from the outside; the driver acts from a timer that fires
+// inside that loop.
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
@@ -13,15 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "app/console.h"
+#include "tests/support/fakes.h"
 
 namespace caloria::testing {
 
-class RecordingConsole final : public Console {
-public:
-    void print(const std::string& text) override { lines.push_back(text); }
-    std::vector<std::string> lines;
-};
+using test::RecordingConsole;
 
 // Acts on modal dialogs in turn: each step waits until a modal dialog with
 // its title (or one that matches) is the active one, then runs its action on

@@ -9,25 +9,21 @@
 #include <vector>
 
 #include "stats/csv.h"
+#include "tests/support/batch.h"
 #include "tests/support/files.h"
-#include "tests/support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace test = caloria::test;
-using Arguments = std::vector<std::string>;
-
-Arguments operator+(Arguments a, const Arguments& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using test::Arguments;
+using test::operator+;
 
 class BatchStats : public ::testing::Test {
 protected:
     test::ScratchFolder scratch{"stats"};
     fs::path dir = scratch.path();
-    test::ProcessResult run(const Arguments& arguments) { return test::runProgram(CALORIA_BATCH, arguments, dir); }
+    test::BatchRun run(const Arguments& arguments) { return test::runBatch(arguments, dir); }
     // A path in the test's folder (the runner's working folder is not it).
     std::string at(const std::string& name) { return (dir / name).string(); }
     std::vector<std::string> lines(const fs::path& path) {

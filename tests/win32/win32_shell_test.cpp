@@ -20,7 +20,8 @@
 #include "io/start_folder.h"
 #include "io/state_file.h"
 #include "sim/state.h"
-#include "tests/app/fakes.h"
+#include "tests/support/fakes.h"
+#include "tests/support/files.h"
 #include "app/dialogs.h"
 #include "render/surface.h"
 #include "app/templates.h"
@@ -33,7 +34,7 @@
 namespace caloria::win32 {
 namespace {
 
-using caloria::testing::CapturingConsole;
+using caloria::test::RecordingConsole;
 
 HINSTANCE module() { return GetModuleHandleA(nullptr); }
 
@@ -84,16 +85,6 @@ std::string currentDirectory() {
     char buffer[MAX_PATH] = {};
     GetCurrentDirectoryA(MAX_PATH, buffer);
     return buffer;
-}
-
-// A folder of its own below the temporary folder, with its trailing '\'.
-std::string freshFolder(const char* name) {
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
-    std::string folder = std::string(temp) + name + "-" + std::to_string(GetCurrentProcessId()) + "-" +
-                         std::to_string(GetTickCount()) + "\\";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
 }
 
 // The width the control's text takes on one line in its own font.
@@ -407,7 +398,7 @@ protected:
     }
 
     std::unique_ptr<SimulationState> state = std::make_unique<SimulationState>();
-    CapturingConsole console;
+    RecordingConsole console;
     ShellServices services{*state, nullptr};
     DesktopHost host{*state, console, services};
     std::unique_ptr<MainWindow> window;
@@ -417,9 +408,9 @@ protected:
 };
 
 TEST_F(Win32MainWindowTest, StatisticsReportFromTheMenuAndTheKeys) {
-    char temp[MAX_PATH];
-    ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
-    const std::string folder = std::string(temp) + "caloria-report-" + std::to_string(GetCurrentProcessId()) + "\\";
+    const test::ScratchFolder scratch("report");
+    // Not made yet: the report makes its folder.
+    const std::string folder = scratch.path().string() + "\\made\\";
     state->logFolder.set(folder);
     const std::string path = folder + "Report.html";
     EXPECT_EQ(SendMessageA(handle, WM_COMMAND, commandReport, 0), 0);
@@ -435,8 +426,6 @@ TEST_F(Win32MainWindowTest, StatisticsReportFromTheMenuAndTheKeys) {
     ReadFile(file, head, 15, &read, nullptr);
     CloseHandle(file);
     EXPECT_STREQ(head, "<!DOCTYPE html>");
-    DeleteFileA(path.c_str());
-    RemoveDirectoryA(folder.c_str());
     EXPECT_EQ(quits, 0);
 }
 
@@ -677,8 +666,8 @@ protected:
     }
 
     std::unique_ptr<SimulationState> state = std::make_unique<SimulationState>();
-    CapturingConsole console;
-    caloria::testing::FakeServices services;
+    RecordingConsole console;
+    caloria::test::FakeServices services;
 };
 
 TEST_F(Win32DialogTest, FixedSizeListShowsTheRowsAndAChoiceAppliesItsRow) {
@@ -833,7 +822,8 @@ bool waitForCurrentDirectory(const std::string& folder) {
 // at start-up stay where they were, after a cancel and after a choice.
 TEST(Win32Chooser, BrowsingMovesNeitherTheStateFileNorTheOutputFolder) {
     const std::string before = currentDirectory();
-    const std::string start = freshFolder("caloria-start");
+    const test::ScratchFolder scratch("start");
+    const std::string start = scratch.path().string() + "\\";
     const std::string browsed = start + "browsed\\";
     CreateDirectoryA(browsed.c_str(), nullptr);
     ASSERT_TRUE(SetCurrentDirectoryA(start.c_str()));
@@ -883,9 +873,6 @@ TEST(Win32Chooser, BrowsingMovesNeitherTheStateFileNorTheOutputFolder) {
     EXPECT_TRUE(loaded.ok) << loaded.message;
 
     SetCurrentDirectoryA(before.c_str());
-    DeleteFileA((start + "State.dat").c_str());
-    RemoveDirectoryA(browsed.c_str());
-    RemoveDirectoryA(start.c_str());
 }
 
 // ------------------------------------------------------------ presenting

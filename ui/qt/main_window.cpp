@@ -16,9 +16,7 @@
 #include <QWindow>
 
 #include "sim/state.h"
-#include "app/dialogs.h"
 #include "app/main_window_logic.h"
-#include "app/statistics_report.h"
 #include "ui/qt/qt_dialog_view.h"
 #include "render/surface_host.h"
 #include "app/templates.h"
@@ -72,11 +70,19 @@ bool DialogStateFilter::eventFilter(QObject* watched, QEvent* event) {
 
 MainWindow::MainWindow(SimulationState& state, SurfaceHost& host, Console& console, std::function<void()> quit)
     : QMainWindow(nullptr),
-      state_(state),
       host_(host),
-      console_(console),
       quit_(std::move(quit)),
       services_(state, this),
+      commands_(state, console, services_, shownSurface(host.window()),
+                ShellActions{quit_, quit_,
+                             [this](DialogLogic& logic) {
+                                 QtDialogView view(logic, this, surfaceView_);
+                                 return view.run();
+                             },
+                             [](const std::string& path) {
+                                 return QDesktopServices::openUrl(QUrl::fromLocalFile(
+                                     QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath()));
+                             }}),
       accelerators_(*this) {
     // Caption, system menu, minimize box and close box; no sizing border and
     // no maximize box, so the size never changes.
@@ -95,9 +101,6 @@ MainWindow::MainWindow(SimulationState& state, SurfaceHost& host, Console& conso
     move(10, 0);
 
     services_.setRepaint([this] { surfaceView_->repaint(); });
-    openReport_ = [](const std::string& path) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath()));
-    };
 
     // The window handle exists from here on, so the window system's requests
     // to draw it afresh can be watched from the start.
@@ -163,38 +166,9 @@ bool MainWindow::takesAccelerator(QObject* receiver) const {
     return false;
 }
 
-void MainWindow::runCommand(int command) {
-    const MenuAction action = menuCommandAction(command);
-    if (action == MenuAction::Exit) {
-        quit_();
-    } else if (action == MenuAction::ChooseLogFolder) {
-        services_.chooseLogFolder();
-    } else if (action == MenuAction::WriteReport) {
-        writeReport();
-    } else if (const int templateId = menuDialogTemplateId(action)) {
-        runDialog(templateId);
-    }
-}
+void MainWindow::runCommand(int command) { commands_.runCommand(command); }
 
-void MainWindow::writeReport() {
-    ReportSources sources;
-    sources.statistics = statistics_;
-    sources.picture = [this] {
-        const Surface& window = host_.window();
-        return copyRoomPicture(window.width(), window.height(), static_cast<int>(2.0 * state_.halfWidth),
-                               static_cast<int>(2.0 * state_.halfHeight),
-                               [&](uint32_t* pixels) { window.copyPixelsTo(pixels); });
-    };
-    sources.open = openReport_;
-    writeStatisticsReport(state_, sources, console_);
-}
-
-int MainWindow::runDialog(int templateId) {
-    std::unique_ptr<DialogLogic> logic = makeDialogLogic(templateId, state_, console_, services_);
-    if (!logic) return -1;
-    QtDialogView view(*logic, this, surfaceView_);
-    return view.run();
-}
+int MainWindow::runDialog(int templateId) { return commands_.runDialog(templateId); }
 
 void MainWindow::paintWindow() {
     host_.paintWindow();
@@ -226,16 +200,13 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         QMainWindow::keyPressEvent(event);
         return;
     }
-    const int code = virtualKeyCode(event->key(), event->modifiers());
     // Auto-repeats arrive here too and act again.
-    const KeyOutcome outcome = code != 0 ? handleKey(state_, console_, code) : KeyOutcome::Ignored;
-    if (outcome == KeyOutcome::Quit) quit_();
-    if (outcome == KeyOutcome::Report) writeReport();
+    if (const int code = virtualKeyCode(event->key(), event->modifiers())) commands_.pressKey(code);
     event->accept();
 }
 
 void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) handleLeftButtonRelease(state_);
+    if (event->button() == Qt::LeftButton) commands_.releaseLeftButton();
     event->accept();
 }
 

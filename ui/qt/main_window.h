@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "app/desktop_commands.h"
 #include "ui/qt/shell_services.h"
 
 class QAction;
@@ -68,13 +69,14 @@ public:
     SurfaceView& surfaceView() { return *surfaceView_; }
     ShellServices& services() { return services_; }
 
-    // The statistics the worker keeps of the run (null until given); the
-    // window thread takes copies of them (StatisticsRecorder::snapshot).
-    void setStatistics(const StatisticsRecorder* statistics) { statistics_ = statistics; }
-    const StatisticsRecorder* statistics() const { return statistics_; }
+    // The statistics the worker keeps of the run (null until given).
+    void setStatistics(const StatisticsRecorder* statistics) { commands_.setStatistics(statistics); }
+    const StatisticsRecorder* statistics() const { return commands_.statistics(); }
     // How a written statistics report is shown: the default browser, unless
     // replaced (tests open no browser). True when it was shown.
-    void setReportOpener(std::function<bool(const std::string& path)> open) { openReport_ = std::move(open); }
+    void setReportOpener(std::function<bool(const std::string& path)> open) {
+        commands_.setPageOpener(std::move(open));
+    }
 
     // The accelerator command of a key event, 0 when it is none.
     static int acceleratorCommand(const QKeyEvent& event);
@@ -91,24 +93,19 @@ protected:
 
 private:
     void buildMenu();
-    // File > "Statistics report...", R and F3.
-    void writeReport();
     // The window system asks for the window afresh: the back buffer
     // replaces the window surface, as a paint of the window does.
     void paintWindow();
 
-    SimulationState& state_;
     SurfaceHost& host_;
-    Console& console_;
     std::function<void()> quit_;
     SurfaceView* surfaceView_ = nullptr;
     ShellServices services_;
+    DesktopCommands commands_;
     AcceleratorFilter accelerators_;
     DialogStateFilter dialogStates_;
     QTimer displayTimer_;
     std::map<int, QAction*> actions_;
-    const StatisticsRecorder* statistics_ = nullptr;
-    std::function<bool(const std::string&)> openReport_;
 };
 
 }  // namespace caloria

@@ -53,14 +53,7 @@ public:
     QWidget* control(int id) const;
     const DialogBaseUnits& baseUnits() const { return units_; }
 
-    void setItemText(int id, const std::string& text) override;
-    std::string itemText(int id) const override;
-    void setChecked(int id, bool checked) override;
-    bool isChecked(int id) const override;
-    void addListEntry(int id, const std::string& text) override;
-    void setListSelection(int id, int index) override;
-    int listSelection(int id) const override;
-    void endDialog(int result) override;
+    CALORIA_DIALOG_VIEW_OPERATIONS;
 
 public slots:
     // Escape and the close box arrive here: the logic hears Cancel and may

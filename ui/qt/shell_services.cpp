@@ -7,9 +7,7 @@
 #include <QMessageBox>
 #include <QStringList>
 
-#include "sim/state.h"
 #include "ui/qt/qt_dialog_view.h"
-#include "app/main_window_logic.h"
 
 namespace caloria {
 
@@ -28,27 +26,20 @@ void setUpFolderDialog(QFileDialog& dialog) {
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
 }
 
-ShellServices::ShellServices(SimulationState& state, QWidget* owner) : state_(state), owner_(owner) {}
+ShellServices::ShellServices(SimulationState& state, QWidget* owner) : FolderChooserServices(state), owner_(owner) {}
 
-void ShellServices::chooseLogFolder() {
-    // Files named while the chooser is open carry no folder, as after a
-    // cancel.
-    state_.logFolder.set(std::string());
-    lastChosenPath_.clear();
-
+std::optional<FolderChooserServices::ChosenPath> ShellServices::askForPath() {
     QFileDialog dialog(owner_);
     setUpFolderDialog(dialog);
     const int answer = dialog.exec();
     activateAfterModal(owner_);
-    if (answer != QDialog::Accepted) return;
+    if (answer != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty()) return;
-
+    if (chosen.isEmpty()) return std::nullopt;
     const QString path = QDir::toNativeSeparators(chosen.first());
-    lastChosenPath_ = path.toStdString();
     // The folder is used to open files, so it takes the file system's
     // encoding of the name.
-    state_.logFolder.set(folderOfChosenPath(QFile::encodeName(path).toStdString()));
+    return ChosenPath{path.toStdString(), QFile::encodeName(path).toStdString()};
 }
 
 void ShellServices::showMessage(const std::string& title, const std::string& text) {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "app/dialog_view.h"
+#include "app/folder_chooser.h"
 
 class QFileDialog;
 
@@ -21,14 +21,10 @@ struct SimulationState;
 // used).
 void setUpFolderDialog(QFileDialog& dialog);
 
-class ShellServices final : public DialogServices {
+class ShellServices final : public FolderChooserServices {
 public:
     ShellServices(SimulationState& state, QWidget* owner);
 
-    // The output folder is cleared first and stays empty unless the user
-    // confirms a path, whose folder then becomes the output folder.
-    void chooseLogFolder() override;
-    std::string lastChosenPath() const override { return lastChosenPath_; }
     void showMessage(const std::string& title, const std::string& text) override;
     void repaintOwner() override;
 
@@ -36,9 +32,9 @@ public:
     void setRepaint(std::function<void()> repaint) { repaint_ = std::move(repaint); }
 
 private:
-    SimulationState& state_;
+    std::optional<ChosenPath> askForPath() override;
+
     QPointer<QWidget> owner_;
-    std::string lastChosenPath_;
     std::function<void()> repaint_;
 };
 

@@ -15,15 +15,7 @@ class Win32DialogView final : public DialogView {
 public:
     explicit Win32DialogView(HWND dialog) : dialog_(dialog) {}
 
-    void setItemText(int id, const std::string& text) override;
-    std::string itemText(int id) const override;
-    void setChecked(int id, bool checked) override;
-    bool isChecked(int id) const override;
-    void addListEntry(int id, const std::string& text) override;
-    void setListSelection(int id, int index) override;
-    // -1 when nothing is selected.
-    int listSelection(int id) const override;
-    void endDialog(int result) override;
+    CALORIA_DIALOG_VIEW_OPERATIONS;
 
 private:
     HWND dialog_;

@@ -8,13 +8,11 @@
 
 #include <cstdio>
 
-#include "io/start_folder.h"
-#include "loop/loop.h"
-#include "sim/state.h"
-#include "stats/recorder.h"
 #include "app/console.h"
+#include "app/desktop_start.h"
 #include "app/templates.h"
-#include "app/process_end.h"
+#include "loop/loop.h"
+#include "stats/recorder.h"
 #include "ui/win32/desktop_host.h"
 #include "ui/win32/main_window.h"
 #include "ui/win32/shell_services.h"
@@ -22,14 +20,13 @@
 namespace {
 
 struct Worker {
-    caloria::SimulationState* state;
-    caloria::SurfaceHost* host;
-    caloria::StatisticsRecorder* statistics;
+    caloria::DesktopRun run;
+    caloria::SurfaceHost& host;
 };
 
 DWORD WINAPI simulationThreadStart(LPVOID parameter) {
     auto* worker = static_cast<Worker*>(parameter);
-    caloria::simulationThread(*worker->state, *worker->host, worker->statistics);
+    caloria::simulationThread(worker->run.state, worker->host, &worker->run.statistics);
     return 0;
 }
 
@@ -44,10 +41,7 @@ int showCommand() {
 }  // namespace
 
 int main() {
-    // Every console line reaches its reader at once, also through a pipe or
-    // into a file: the Windows runtime treats line buffering as full
-    // buffering, so the console goes unbuffered.
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    caloria::prepareDesktopConsole();
 
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof controls;
@@ -56,19 +50,15 @@ int main() {
 
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     caloria::Console& console = caloria::standardConsole();
+    const caloria::DesktopRun run = caloria::startDesktopRun();
 
-    // Never freed: the worker uses them until the process ends, and the
-    // process ends without running destructors.
-    auto* state = new caloria::SimulationState;
-    // The state file and the output folder stay in the folder the program
-    // was started in, whatever folder a file chooser makes current later.
-    caloria::anchorToStartFolder(*state);
-    auto* services = new caloria::win32::ShellServices(*state, nullptr);
-    auto* host = new caloria::win32::DesktopHost(*state, console, *services);
+    // Never freed, as the run itself.
+    auto* services = new caloria::win32::ShellServices(run.state, nullptr);
+    auto* host = new caloria::win32::DesktopHost(run.state, console, *services);
     // The console tells which way of drawing the timing chose.
     host->reportDrawModeTo(stdout);
-    auto* window =
-        new caloria::win32::MainWindow(*state, *host, console, *services, [state] { caloria::endProcess(*state, 0); });
+    auto* window = new caloria::win32::MainWindow(run.state, *host, console, *services,
+                                                  [run] { caloria::endDesktopRun(run, 0); });
 
     caloria::win32::MainWindow::registerClass(instance);
     const HWND mainWindow = window->create(instance);
@@ -78,19 +68,15 @@ int main() {
     }
     services->setMainWindow(mainWindow);
     host->setMainWindow(mainWindow);
+    window->setStatistics(&run.statistics);
     const HACCEL accelerators =
         LoadAcceleratorsA(instance, MAKEINTRESOURCEA(caloria::acceleratorTableResourceId));
 
     ShowWindow(mainWindow, showCommand());
     UpdateWindow(mainWindow);
 
-    // The run's statistics, sampled at the periodic outputs' cadence; with no
-    // end to the run, averaged over its later part (stats/recorder.h).
-    auto* statistics = new caloria::StatisticsRecorder({});
-    window->setStatistics(statistics);
-
     // Started once the window is shown; nothing ever waits for it.
-    auto* worker = new Worker{state, host, statistics};
+    auto* worker = new Worker{run, *host};
     window->setWorkerThread(CreateThread(nullptr, 0, simulationThreadStart, worker, 0, nullptr));
 
     // Accelerators first, so that Alt+H opens "Settings help" rather than the
@@ -108,7 +94,5 @@ int main() {
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
-    // Waits for a file being written, then ends the process, the worker with
-    // it.
-    caloria::endProcess(*state, code);
+    caloria::endDesktopRun(run, code);
 }

@@ -5,12 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "sim/state.h"
-#include "app/dialogs.h"
+#include "app/dialog_view.h"
 #include "app/main_window_logic.h"
-#include "app/statistics_report.h"
-#include "render/surface_host.h"
 #include "app/templates.h"
+#include "render/surface_host.h"
+#include "sim/state.h"
 #include "ui/win32/dialog_runner.h"
 #include "ui/win32/shell_services.h"
 
@@ -54,13 +53,20 @@ bool presentSurface(HDC dc, ScreenCopy& copy, bool whole) {
 
 MainWindow::MainWindow(SimulationState& state, SurfaceHost& host, Console& console, ShellServices& services,
                        std::function<void()> quit)
-    : state_(state), host_(host), screen_(host.window()), console_(console), services_(services), quit_(std::move(quit)) {
-    openReport_ = [](const std::string& path) {
-        // Above 32 when the shell found a program for the page.
-        return reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", path.c_str(), nullptr, nullptr,
-                                                       SW_SHOWNORMAL)) > 32;
-    };
-}
+    : state_(state),
+      host_(host),
+      screen_(host.window()),
+      commands_(state, console, services, shownSurface(host.window()),
+                ShellActions{[this] { DestroyWindow(window_); }, std::move(quit),
+                             [this](DialogLogic& logic) {
+                                 return static_cast<int>(
+                                     win32::runDialog(window_, logic.dialogTemplate().resourceId, logic));
+                             },
+                             [](const std::string& path) {
+                                 // Above 32 when the shell found a program for the page.
+                                 return reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", path.c_str(), nullptr,
+                                                                                nullptr, SW_SHOWNORMAL)) > 32;
+                             }}) {}
 
 bool MainWindow::registerClass(HINSTANCE instance) {
     WNDCLASSA windowClass{};
@@ -134,19 +140,14 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_LBUTTONUP:
-            handleLeftButtonRelease(state_);
+            commands_.releaseLeftButton();
             return 0;
         case WM_KEYDOWN:
             // Auto-repeats arrive here too and act again.
-            switch (handleKey(state_, console_, static_cast<int>(wParam))) {
-                case KeyOutcome::Quit: quit_(); break;
-                case KeyOutcome::Report: writeReport(); break;
-                default: break;
-            }
+            commands_.pressKey(static_cast<int>(wParam));
             return 0;
         case WM_COMMAND:
-            if (menuCommandAction(LOWORD(wParam)) == MenuAction::NotACommand) break;
-            runCommand(LOWORD(wParam));
+            if (!commands_.runCommand(LOWORD(wParam))) break;
             return 0;
         case WM_CLOSE:
             DestroyWindow(window_);
@@ -170,39 +171,9 @@ void MainWindow::showSurface() {
     ReleaseDC(window_, dc);
 }
 
-void MainWindow::runCommand(int command) {
-    const MenuAction action = menuCommandAction(command);
-    if (action == MenuAction::Exit) {
-        DestroyWindow(window_);
-    } else if (action == MenuAction::ChooseLogFolder) {
-        services_.chooseLogFolder();
-    } else if (action == MenuAction::WriteReport) {
-        writeReport();
-    } else if (const int templateId = menuDialogTemplateId(action)) {
-        runDialog(templateId);
-    }
-}
-
-void MainWindow::writeReport() {
-    ReportSources sources;
-    sources.statistics = statistics_;
-    sources.picture = [this] {
-        const Surface& window = host_.window();
-        return copyRoomPicture(window.width(), window.height(), static_cast<int>(2.0 * state_.halfWidth),
-                               static_cast<int>(2.0 * state_.halfHeight),
-                               [&](uint32_t* pixels) { window.copyPixelsTo(pixels); });
-    };
-    sources.open = openReport_;
-    writeStatisticsReport(state_, sources, console_);
-}
-
 INT_PTR MainWindow::runDialog(int templateId) {
-    // The simulation goes on meanwhile: a coefficient changed in "Parameters"
-    // acts on the running steps at once, and the display timer keeps firing
-    // inside the dialog's message loop.
-    std::unique_ptr<DialogLogic> logic = makeDialogLogic(templateId, state_, console_, services_);
-    if (!logic) return -1;
-    return win32::runDialog(window_, templateId, *logic);
+    // The display timer keeps firing inside the dialog's message loop.
+    return commands_.runDialog(templateId);
 }
 
 }  // namespace caloria::win32

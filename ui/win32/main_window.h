@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "app/desktop_commands.h"
 #include "render/screen_copy.h"
 
 namespace caloria {
@@ -58,14 +59,15 @@ public:
     // Closed when the window is destroyed; the thread itself runs on.
     void setWorkerThread(HANDLE thread) { workerThread_ = thread; }
 
-    // The statistics the worker keeps of the run (null until given); the
-    // window thread takes copies of them (StatisticsRecorder::snapshot).
-    void setStatistics(const StatisticsRecorder* statistics) { statistics_ = statistics; }
-    const StatisticsRecorder* statistics() const { return statistics_; }
+    // The statistics the worker keeps of the run (null until given).
+    void setStatistics(const StatisticsRecorder* statistics) { commands_.setStatistics(statistics); }
+    const StatisticsRecorder* statistics() const { return commands_.statistics(); }
     // How a written statistics report is shown: the default browser
     // (ShellExecuteA), unless replaced (tests open no browser). True when it
     // was shown.
-    void setReportOpener(std::function<bool(const std::string& path)> open) { openReport_ = std::move(open); }
+    void setReportOpener(std::function<bool(const std::string& path)> open) {
+        commands_.setPageOpener(std::move(open));
+    }
 
     // The window procedure's work for this window.
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -76,22 +78,15 @@ public:
 
 private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void runCommand(int command);
-    // File > "Statistics report...", R and F3.
-    void writeReport();
     void showSurface();
 
     SimulationState& state_;
     SurfaceHost& host_;
     ScreenCopy screen_;  // the window thread's picture of the window surface
-    Console& console_;
-    ShellServices& services_;
-    std::function<void()> quit_;
+    DesktopCommands commands_;
     HWND window_ = nullptr;
     HANDLE workerThread_ = nullptr;
     bool diskMessageOpen_ = false;
-    const StatisticsRecorder* statistics_ = nullptr;
-    std::function<bool(const std::string&)> openReport_;
 };
 
 }  // namespace caloria::win32

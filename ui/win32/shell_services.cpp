@@ -1,7 +1,5 @@
 #include "ui/win32/shell_services.h"
 
-#include "sim/state.h"
-#include "app/main_window_logic.h"
 
 namespace caloria::win32 {
 
@@ -24,39 +22,21 @@ void setUpFolderDialog(OPENFILENAMEA& dialog, HWND owner, char* path, char* titl
     dialog.lpstrDefExt = "bmp";
 }
 
-ShellServices::ShellServices(SimulationState& state, HWND mainWindow) : state_(state), mainWindow_(mainWindow) {}
+ShellServices::ShellServices(SimulationState& state, HWND mainWindow)
+    : FolderChooserServices(state), mainWindow_(mainWindow) {}
 
 HWND ShellServices::owner() const {
     const HWND active = GetActiveWindow();
     return active != nullptr ? active : mainWindow_;
 }
 
-void ShellServices::chooseLogFolder() {
-    // Files named while the chooser is open carry no folder, as after a
-    // cancel.
-    state_.logFolder.set(std::string());
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        lastChosenPath_.clear();
-    }
-
+std::optional<FolderChooserServices::ChosenPath> ShellServices::askForPath() {
     char path[chooserPathCapacity] = {};
     char title[chooserPathCapacity] = {};
     OPENFILENAMEA dialog;
     setUpFolderDialog(dialog, owner(), path, title);
-    if (!GetSaveFileNameA(&dialog)) return;
-
-    const std::string chosen(path);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        lastChosenPath_ = chosen;
-    }
-    state_.logFolder.set(folderOfChosenPath(chosen));
-}
-
-std::string ShellServices::lastChosenPath() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return lastChosenPath_;
+    if (!GetSaveFileNameA(&dialog)) return std::nullopt;
+    return ChosenPath{path, path};
 }
 
 void ShellServices::showMessage(const std::string& title, const std::string& text) {

@@ -6,10 +6,9 @@
 
 #include <commdlg.h>
 
-#include <mutex>
 #include <string>
 
-#include "app/dialog_view.h"
+#include "app/folder_chooser.h"
 
 namespace caloria {
 struct SimulationState;
@@ -26,17 +25,13 @@ constexpr DWORD chooserPathCapacity = 128;
 // that file; only its folder is used.
 void setUpFolderDialog(OPENFILENAMEA& dialog, HWND owner, char* path, char* title);
 
-class ShellServices final : public DialogServices {
+// The chooser (and a message box) is owned by the window in use on the
+// calling thread: the "Logging" dialog at start-up, the main window from the
+// menu.
+class ShellServices final : public FolderChooserServices {
 public:
     ShellServices(SimulationState& state, HWND mainWindow);
 
-    // The output folder is cleared first and stays empty unless the user
-    // confirms a path, whose folder (up to its last '\' or '/') then becomes
-    // the output folder. The chooser is owned by the window in use on the
-    // calling thread: the "Logging" dialog at start-up, the main window from
-    // the menu.
-    void chooseLogFolder() override;
-    std::string lastChosenPath() const override;
     void showMessage(const std::string& title, const std::string& text) override;
     // The main window paints its invalid part at once.
     void repaintOwner() override;
@@ -44,14 +39,10 @@ public:
     void setMainWindow(HWND window) { mainWindow_ = window; }
 
 private:
+    std::optional<ChosenPath> askForPath() override;
     HWND owner() const;
 
-    SimulationState& state_;
     HWND mainWindow_;
-    // The start-up dialogs use the chooser on the worker thread, the menu on
-    // the window thread.
-    mutable std::mutex mutex_;
-    std::string lastChosenPath_;
 };
 
 }  // namespace caloria::win32
