@@ -1,7 +1,7 @@
 #pragma once
-// The drawing half of a simulation host on in-memory surfaces. The desktop
+// The drawing half of a loop host on in-memory surfaces. The desktop
 // program shows window() on screen and the batch runner keeps it in memory;
-// each adds the start-up dialogs its own way.
+// each adds the start-up dialogs and the messages its own way.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "io/io_result.h"
-#include "sim/host.h"
+#include "loop/loop_host.h"
 #include "render/draw_mode_chooser.h"
 #include "render/renderer.h"
 
@@ -35,7 +35,7 @@ enum class DrawMode {
     Automatic,
 };
 
-class SurfaceHost : public SimulationHost {
+class SurfaceHost : public LoopHost {
 public:
     // The state gives the surfaces' size and the balls that repaintAll draws;
     // it must outlive the host.

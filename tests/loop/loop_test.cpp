@@ -8,8 +8,8 @@
 
 #include "sim/contact_search.h"
 #include "sim/bins.h"
-#include "sim/host.h"
 #include "loop/loop.h"
+#include "loop/loop_host.h"
 #include "sim/population.h"
 #include "sim/state.h"
 #include "tests/support/files.h"
@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class EventHost : public SimulationHost {
+class EventHost : public LoopHost {
 public:
     explicit EventHost(const SimulationState& state) : state_(state) {}
     std::vector<std::string> events;
@@ -35,8 +35,12 @@ public:
         dialogs.push_back(dialog);
         if (onDialog) onDialog(dialog);
     }
+    void print(const std::string& text) override { printed += text; }
+    void reportProblem(const std::string& message) override { problems.push_back(message); }
     std::function<void(StartupDialog)> onDialog;
     int draws = 0;
+    std::string printed;
+    std::vector<std::string> problems;
 
 private:
     std::string savedMark() const { return fs::exists(state_.stateFileName) ? " (saved)" : ""; }

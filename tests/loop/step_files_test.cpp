@@ -15,7 +15,7 @@
 #include "io/disk_space.h"
 #include "io/io_result.h"
 #include "sim/contact_search.h"
-#include "sim/host.h"
+#include "loop/loop_host.h"
 #include "loop/loop.h"
 #include "sim/population.h"
 #include "sim/random.h"
