@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +166,7 @@ TEST_F(StateFile, DamagedFilesChangeNothing) {
         const IoResult result = loadState(*state, path.c_str());
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the reader printed";
         EXPECT_FALSE(result.ok) << c.name;
+        EXPECT_EQ(result.error, 0) << c.name << ": a text refused is no system error";
         const std::string& error = result.message;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
         // One line that names the file, for the caller to report.
@@ -177,6 +179,7 @@ TEST_F(StateFile, DamagedFilesChangeNothing) {
     auto state = std::make_unique<SimulationState>();
     const IoResult missing = loadState(*state, (dir / "missing.dat").string().c_str());
     EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.error, ENOENT);
     EXPECT_NE(missing.message.find("missing.dat"), std::string::npos);
 }
 
