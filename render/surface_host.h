@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -88,9 +87,10 @@ public:
     // "auto(thread 73%)" (the share of those steps drawn on the thread), or
     // "none" when no step drew.
     std::string drawModeSummary() const;
-    // Where each change of the way of drawing that automatic mode chose is
-    // told, with the times that chose it (null: nowhere, the default).
-    void reportDrawModeTo(std::FILE* out) { modeReport_ = out; }
+    // Each change of the way of drawing that automatic mode chooses is told
+    // from here on, with the times that chose it, through print: the
+    // program's console says it, and a quiet one drops it. Off by default.
+    void reportDrawModeChanges() { reportModes_ = true; }
 
     // The window surface replaced by the back buffer (a paint of the window).
     // Safe from any thread: it takes the surfaces' locks.
@@ -169,7 +169,7 @@ private:
     bool drewThisStep_ = false;
     int64_t threadedSteps_ = 0;
     int64_t inlineSteps_ = 0;
-    std::FILE* modeReport_ = nullptr;
+    bool reportModes_ = false;
     bool reportedMode_ = false;
     bool lastReported_ = false;
 

@@ -196,7 +196,7 @@ int runBatch(const BatchOptions& given, RunStatistics* statistics) {
     QuietConsole quiet;
     Console& console = options.quiet ? static_cast<Console&>(quiet) : standardConsole();
     BatchHost host(*state, options, console);
-    if (!options.quiet) host.reportDrawModeTo(stdout);
+    host.reportDrawModeChanges();  // on the run's console: --quiet drops it
     const uint32_t seed = options.seed ? *options.seed : seedFromClock();
     runStartup(*state, host, seed);
     if (host.loadFailed) {
