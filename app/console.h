@@ -1,6 +1,7 @@
 #pragma once
-// Console lines of the program. Each text carries its own line end, exactly as
-// the program prints it; the standard console flushes each one at once.
+// Console lines of the program, and its problems. Each line text carries its
+// own line end, exactly as the program prints it; the standard console
+// flushes each one at once.
 #include <string>
 
 namespace caloria {
@@ -9,16 +10,13 @@ class Console {
 public:
     virtual ~Console() = default;
     virtual void print(const std::string& text) = 0;
+    // What failed, as one line without its end: "caloria: " and the message
+    // on standard error. Every console reports problems there, a quiet one
+    // too: a run that prints nothing else still says what went wrong.
+    virtual void reportProblem(const std::string& message);
 };
 
 // Standard output, flushed after every text.
 Console& standardConsole();
-
-// printf-style formatting into a string.
-#if defined(__GNUC__)
-std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-#else
-std::string formatText(const char* format, ...);
-#endif
 
 }  // namespace caloria

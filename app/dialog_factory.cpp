@@ -19,7 +19,7 @@ std::unique_ptr<DialogLogic> makeDialogLogic(int templateId, SimulationState& st
         case parametersTemplateId:
             return std::make_unique<ParametersDialog>(state, console, services);
         case populationChoiceTemplateId:
-            return std::make_unique<PopulationChoiceDialog>(state, services);
+            return std::make_unique<PopulationChoiceDialog>(state, console, services);
         case loggingTemplateId:
             return std::make_unique<LoggingDialog>(state, console, services);
         default:

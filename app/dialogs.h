@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "sim/host.h"
+#include "loop/loop_host.h"
 #include "sim/state.h"
 #include "app/console.h"
 #include "app/dialog_view.h"
@@ -43,7 +43,7 @@ private:
 // "Population choice", template 125.
 class PopulationChoiceDialog final : public DialogLogic {
 public:
-    PopulationChoiceDialog(SimulationState& state, DialogServices& services);
+    PopulationChoiceDialog(SimulationState& state, Console& console, DialogServices& services);
     ~PopulationChoiceDialog() override;
     const DialogTemplate& dialogTemplate() const override;
     bool initialise(DialogView& view) override;
@@ -59,6 +59,7 @@ private:
     struct BeforeLoad;
 
     SimulationState& state_;
+    Console& console_;  // a load's problems and notices
     DialogServices& services_;
     int selectedRadio_ = idFixedSize;  // the radio button of the type that stands
     // The saved run is in the ball list (only while "Saved state" stands).

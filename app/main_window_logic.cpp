@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "app/templates.h"
+#include "io/text_format.h"
 
 namespace caloria {
 

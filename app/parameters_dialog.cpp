@@ -1,6 +1,7 @@
 // "Parameters": the four coefficients of the heat and the motion, each with
 // its buttons, step and limits.
 #include "app/dialogs.h"
+#include "io/text_format.h"
 
 namespace caloria {
 

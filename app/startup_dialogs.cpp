@@ -3,9 +3,9 @@
 #include <climits>
 
 #include "io/state_file.h"
+#include "io/text_format.h"
 #include "sim/bins.h"
 #include "sim/population.h"
-#include "sim/report.h"
 #include "app/dialogs.h"
 
 namespace caloria {
@@ -120,8 +120,8 @@ struct PopulationChoiceDialog::BeforeLoad {
     ParsedState settings;  // no balls
 };
 
-PopulationChoiceDialog::PopulationChoiceDialog(SimulationState& state, DialogServices& services)
-    : state_(state), services_(services) {}
+PopulationChoiceDialog::PopulationChoiceDialog(SimulationState& state, Console& console, DialogServices& services)
+    : state_(state), console_(console), services_(services) {}
 
 PopulationChoiceDialog::~PopulationChoiceDialog() = default;
 
@@ -190,14 +190,14 @@ void PopulationChoiceDialog::chooseSaved(DialogView& view) {
                                                                       .binRows = state_.binRows,
                                                                       .balls = {}}});
     state_.populationType = PopulationType::Saved;
-    const LoadResult loaded = loadState(state_);
+    const IoResult loaded = loadState(state_);
     if (loaded.ok) {
-        if (!loaded.notice.empty()) reportProblem(loaded.notice);
+        if (!loaded.notice.empty()) console_.reportProblem(loaded.notice);
         loaded_ = true;
         selectedRadio_ = idSavedState;
         return;
     }
-    reportProblem(loaded.message);
+    console_.reportProblem(loaded.message);
     // Left at Saved, OK would start a room with no balls at all and no size
     // dialog to fill it. The choice that stood before comes back, on screen
     // too, and the user is told why.

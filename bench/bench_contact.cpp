@@ -9,7 +9,7 @@
 
 #include "sim/bins.h"
 #include "sim/contact_search.h"
-#include "sim/host.h"
+#include "loop/loop_host.h"
 #include "loop/loop.h"
 #include "sim/population.h"
 #include "sim/random.h"

@@ -23,8 +23,14 @@ std::FILE* openOutputFile(const char* path, const char* mode) {
 }
 
 IoResult outputFailure(const char* kind, const char* path, int error) {
-    return IoResult::failure(std::string("cannot write ") + kind + " " + path + ": " +
-                             std::strerror(error != 0 ? error : EIO));
+    const int reason = error != 0 ? error : EIO;
+    return IoResult::failure(std::string("cannot write ") + kind + " " + path + ": " + std::strerror(reason), reason);
+}
+
+IoResult outputNameTooLong(const char* kind, const std::string& path, size_t longest) {
+    return IoResult::failure(std::string("cannot write ") + kind + " " + path + ": the name is longer than " +
+                                 std::to_string(longest) + " characters",
+                             ENAMETOOLONG);
 }
 
 IoResult closeOutputFile(std::FILE* file, const char* kind, const char* path, bool written, int writeError) {

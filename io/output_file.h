@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "io/io_result.h"
@@ -13,6 +14,10 @@ std::FILE* openOutputFile(const char* path, const char* mode);
 // The failure of an output file of the given kind ("frame log") at path,
 // with the reason errno gives.
 IoResult outputFailure(const char* kind, const char* path, int error);
+
+// The failure of an output file whose name, path, is longer than the longest
+// name the writer composes (its buffer, made once, holds longest characters).
+IoResult outputNameTooLong(const char* kind, const std::string& path, size_t longest);
 
 // Closes a file opened by openOutputFile. When the writes did not all succeed
 // (written false, with writeError the errno of the first that failed) or the

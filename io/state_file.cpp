@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cinttypes>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "io/text_format.h"
 #include "sim/bins.h"
 #include "sim/state.h"
 
@@ -35,9 +35,6 @@ namespace {
 
 // ---------------------------------------------------------------- writing
 
-// Every value the file holds fits here formatted; only a value far wider than
-// its field (1e300 with four decimals) is formatted again at its full length.
-constexpr size_t formatBufferSize = 512;
 // The file's text goes out in pieces of this size, plus room for the line
 // that crosses the size, so a piece never grows while it is filled.
 constexpr size_t pieceSize = 64 * 1024;
@@ -46,33 +43,6 @@ constexpr size_t pieceSlack = 4096;
 // radius rule for balls under 98 (bins of 200 in 3 rows), which tiles the room.
 constexpr int32_t fallbackBinSize = 200;
 constexpr int32_t fallbackBinRows = 3;
-
-#if defined(__GNUC__)
-void appendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-#endif
-void appendFormat(std::string& out, const char* format, ...) {
-    char buffer[formatBufferSize];
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    if (length < 0) {
-        va_end(again);
-        return;
-    }
-    if (static_cast<size_t>(length) < sizeof buffer) {
-        out.append(buffer, static_cast<size_t>(length));
-    } else {
-        // A value far wider than its field (1e300 with four decimals).
-        const size_t at = out.size();
-        out.resize(at + static_cast<size_t>(length) + 1);
-        std::vsnprintf(out.data() + at, static_cast<size_t>(length) + 1, format, again);
-        out.resize(at + static_cast<size_t>(length));
-    }
-    va_end(again);
-}
 
 // The file's text, handed to sink in pieces of some tens of kilobytes so a
 // large run is never held as one string. Stops when sink returns false.
@@ -231,9 +201,9 @@ private:
 
 }  // namespace
 
-StateParse parseState(std::string_view bytes) {
-    StateParse result;
-    ParsedState& parsed = result.state;
+IoOutcome<ParsedState> parseState(std::string_view bytes) {
+    IoOutcome<ParsedState> result;
+    ParsedState& parsed = result.value;
     Scanner scan(bytes);
 
     struct Field {
@@ -256,11 +226,13 @@ StateParse parseState(std::string_view bytes) {
     for (const Field& field : header) {
         const bool ok = field.i != nullptr ? scan.readInt(*field.i) : scan.readDouble(*field.d);
         if (!ok) {
-            result.problem = "line " + std::to_string(scan.line()) + ": " + field.name + " is missing: " + scan.problem();
+            result.ok = false;
+            result.message = "line " + std::to_string(scan.line()) + ": " + field.name + " is missing: " + scan.problem();
             return result;
         }
         if (field.i == &parsed.ballCount && parsed.ballCount > ballCountCeiling) {
-            result.problem = "line " + std::to_string(scan.line()) + ": the ball count " +
+            result.ok = false;
+            result.message = "line " + std::to_string(scan.line()) + ": the ball count " +
                              std::to_string(parsed.ballCount) + " is above the limit of " +
                              std::to_string(ballCountCeiling) + " balls";
             return result;
@@ -275,7 +247,8 @@ StateParse parseState(std::string_view bytes) {
                         scan.readDouble(b.vy) && scan.readDouble(b.temperature) && scan.readInt(b.color) &&
                         scan.readDouble(b.mass) && scan.readDouble(b.radius);
         if (!ok) {
-            result.problem = "line " + std::to_string(scan.line()) + ": ball " + std::to_string(i + 1) + " of " +
+            result.ok = false;
+            result.message = "line " + std::to_string(scan.line()) + ": ball " + std::to_string(i + 1) + " of " +
                              std::to_string(parsed.ballCount) + " is incomplete: " + scan.problem();
             parsed.balls.clear();
             return result;
@@ -285,8 +258,8 @@ StateParse parseState(std::string_view bytes) {
     return result;
 }
 
-LoadResult applyParsedState(SimulationState& state, const ParsedState& parsed, const std::string& name) {
-    LoadResult result;
+IoResult applyParsedState(SimulationState& state, const ParsedState& parsed, const std::string& name) {
+    IoResult result;
     int32_t binSize = parsed.binSize, binRows = parsed.binRows;
     // Bin settings that would not tile the room inside the grid's table are
     // replaced by the geometry the largest radius calls for.
@@ -330,24 +303,16 @@ LoadResult applyParsedState(SimulationState& state, const ParsedState& parsed, c
     return result;
 }
 
-LoadResult loadStateFromBytes(SimulationState& state, std::string_view bytes, const std::string& name) {
-    const StateParse parse = parseState(bytes);
-    if (!parse.ok()) {
-        LoadResult result;
-        result.ok = false;
-        result.message = name + ": " + parse.problem;
-        return result;
-    }
-    return applyParsedState(state, parse.state, name);
+IoResult loadStateFromBytes(SimulationState& state, std::string_view bytes, const std::string& name) {
+    const IoOutcome<ParsedState> parse = parseState(bytes);
+    if (!parse.ok) return IoResult::failure(name + ": " + parse.message);
+    return applyParsedState(state, parse.value, name);
 }
 
-LoadResult loadState(SimulationState& state, const char* path) {
+IoResult loadState(SimulationState& state, const char* path) {
     const std::string name = path;
-    auto refuse = [&](const std::string& problem) {
-        LoadResult result;
-        result.ok = false;
-        result.message = name + ": " + problem;
-        return result;
+    auto refuse = [&](const std::string& problem, int error = 0) {
+        return IoResult::failure(name + ": " + problem, error);
     };
 
     // Only a regular file has an end: a device such as /dev/zero or a pipe
@@ -365,7 +330,8 @@ LoadResult loadState(SimulationState& state, const char* path) {
 
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        return refuse(std::string("cannot open the state file: ") + std::strerror(errno));
+        const int error = errno;
+        return refuse(std::string("cannot open the state file: ") + std::strerror(error), error);
     }
     std::string text;
     try {
@@ -391,8 +357,9 @@ std::string formatState(const SimulationState& state) {
 IoResult saveState(const SimulationState& state, const char* path) {
     const std::string target = path;
     const std::string temporary = target + ".tmp";
-    auto failure = [&](const std::string& reason) {
-        return IoResult::failure("cannot write state file " + target + ": " + reason);
+    auto failure = [&](int error) {
+        const int reason = error != 0 ? error : EIO;
+        return IoResult::failure("cannot write state file " + target + ": " + std::strerror(reason), reason);
     };
 
     // A temporary file left by a run that was killed mid-save is of no use;
@@ -406,7 +373,7 @@ IoResult saveState(const SimulationState& state, const char* path) {
 
     // Text mode: the platform's own line end.
     std::FILE* file = std::fopen(temporary.c_str(), "w");
-    if (file == nullptr) return failure(std::strerror(errno));
+    if (file == nullptr) return failure(errno);
     int writeErrno = 0;
     bool ok = writeStateText(state, [&](const std::string& piece) {
         if (std::fwrite(piece.data(), 1, piece.size(), file) == piece.size()) return true;
@@ -425,7 +392,12 @@ IoResult saveState(const SimulationState& state, const char* path) {
     if (ok) renameError = replaceFile(temporary, target);
     if (!ok || renameError) {
         std::filesystem::remove(temporary, ignored);
-        return failure(renameError ? renameError.message() : std::strerror(writeErrno != 0 ? writeErrno : EIO));
+        if (!renameError) return failure(writeErrno);
+        // The system's own words; its code as an errno where it has one (a
+        // Windows code maps to one only for the common failures).
+        const std::error_condition condition = renameError.default_error_condition();
+        return IoResult::failure("cannot write state file " + target + ": " + renameError.message(),
+                                 condition.category() == std::generic_category() ? condition.value() : 0);
     }
     return IoResult::success();
 }

@@ -31,35 +31,24 @@ struct ParsedState {
     std::vector<StateFileBall> balls;  // ballCount of them, none when it is 0 or less
 };
 
-struct StateParse {
-    ParsedState state;
-    // Where and why the text was refused ("line 3: ..."); empty when it parsed.
-    std::string problem;
-    bool ok() const { return problem.empty(); }
-};
-
-// The reader on bytes in memory: the values of the file, or where it went
-// wrong. A count above ballCountCeiling is refused before any ball is read.
-StateParse parseState(std::string_view bytes);
-
-struct LoadResult : IoResult {
-    // A line worth reporting although the load succeeded (bins replaced).
-    std::string notice;
-};
+// The reader on bytes in memory: the values of the file, or where and why
+// the text was refused ("line 3: ...") as the message. A count above
+// ballCountCeiling is refused before any ball is read.
+IoOutcome<ParsedState> parseState(std::string_view bytes);
 
 // Applies a parsed file: appends its balls and restores its settings. Bin
 // settings that do not fit the room are replaced by the rule for the largest
 // radius, and the result's notice says so; name is the file named in it.
-LoadResult applyParsedState(SimulationState& state, const ParsedState& parsed, const std::string& name);
+IoResult applyParsedState(SimulationState& state, const ParsedState& parsed, const std::string& name);
 
 // parseState, then applyParsedState. A text that does not parse changes
 // nothing; the message names the file (name) and what was wrong.
-LoadResult loadStateFromBytes(SimulationState& state, std::string_view bytes, const std::string& name);
+IoResult loadStateFromBytes(SimulationState& state, std::string_view bytes, const std::string& name);
 
 // The same for the file at path, which must be a regular file: a folder, a
 // device or a pipe is refused without being read.
-LoadResult loadState(SimulationState& state, const char* path);
-inline LoadResult loadState(SimulationState& state) { return loadState(state, state.stateFileName.c_str()); }
+IoResult loadState(SimulationState& state, const char* path);
+inline IoResult loadState(SimulationState& state) { return loadState(state, state.stateFileName.c_str()); }
 
 // The text of the state file, with '\n' line ends.
 std::string formatState(const SimulationState& state);

@@ -7,14 +7,15 @@
 
 #include "io/disk_space.h"
 #include "io/frame_log.h"
+#include "io/output_file.h"
 #include "io/state_file.h"
+#include "io/text_format.h"
+#include "loop/loop_host.h"
 #include "sim/bins.h"
 #include "sim/contact_search.h"
-#include "sim/host.h"
 #include "sim/motion.h"
 #include "sim/population.h"
 #include "sim/random.h"
-#include "sim/report.h"
 #include "sim/state.h"
 #include "sim/thermal.h"
 #include "stats/recorder.h"
@@ -26,7 +27,7 @@ uint32_t seedFromClock() {
     return static_cast<uint32_t>(static_cast<uint64_t>(now) & 0xFFFFFFFFu);
 }
 
-void runStartup(SimulationState& state, SimulationHost& host, uint32_t seed, std::FILE* console) {
+void runStartup(SimulationState& state, LoopHost& host, uint32_t seed) {
     seedRandom(state, seed);
     const std::time_t startTime = std::time(nullptr);
     host.runStartupDialog(StartupDialog::Logging);
@@ -42,11 +43,17 @@ void runStartup(SimulationState& state, SimulationHost& host, uint32_t seed, std
         buildPopulation(state);
     }
     // The time printed is when the thread started, before the dialogs.
-    if (console != nullptr) {
-        const std::tm* local = std::localtime(&startTime);
-        std::fprintf(console, "\nCurrent local date and time: %s", local != nullptr ? std::asctime(local) : "unknown\n");
-        std::fflush(console);
+    const std::tm* local = std::localtime(&startTime);
+    host.print(std::string("\nCurrent local date and time: ") + (local != nullptr ? std::asctime(local) : "unknown\n"));
+}
+
+void reportStep(LoopHost& host, const StepResult& step) {
+    for (const IoResult& failure : step.outputFailures) host.reportProblem(failure.message);
+    if (!step.switchedOffLines.empty()) {
+        host.print(step.switchedOffLines);
+        host.outputsSwitchedOff(step.switchedOffReasons);
     }
+    if (step.saveServed && !step.save.ok) host.reportProblem(step.save.message);
 }
 
 namespace {
@@ -60,12 +67,13 @@ constexpr int32_t frameCounterWrapsAbove = 1000;
 
 // A kind of output that keeps failing (a full disk, a missing folder) is
 // reported once, and again only after a file of that kind was written.
-void reportOutput(const IoResult& result, bool& failing, const char* kind, const char* path, StepResult& step) {
-    if (!result.ok) {
+void noteOutput(IoResult&& result, bool& failing, StepResult& step) {
+    const bool ok = result.ok;
+    if (!ok) {
         ++step.unwrittenFiles;
-        if (!failing) reportProblem(std::string("cannot write ") + kind + " " + path);
+        if (!failing) step.outputFailures.push_back(std::move(result));
     }
-    failing = !result.ok;
+    failing = !ok;
 }
 
 // Each ball in creation order: its heat, its contacts, its move. The search
@@ -73,10 +81,10 @@ void reportOutput(const IoResult& result, bool& failing, const char* kind, const
 // that measures adds each mechanism's temperature changes to budget; it is a
 // sweep of its own so that one that measures nothing has no trace of it.
 template <bool Measure>
-void sweepBalls(SimulationState& state, SimulationHost& host, ContactSearch& search, bool draw, HeatBudget* budget) {
+void sweepBalls(SimulationState& state, LoopHost& host, ContactSearch& search, bool draw, HeatBudget* budget) {
     rebuildBins(state);
     search.beginSweep(state);
-    SimulationHost* drawer = draw ? &host : nullptr;
+    BallPainter* painter = draw ? &host : nullptr;
     if constexpr (Measure) state.heatBudget = budget;
     for (Ball* ball = state.balls.first; ball != nullptr;) {
         if constexpr (Measure) {
@@ -85,7 +93,7 @@ void sweepBalls(SimulationState& state, SimulationHost& host, ContactSearch& sea
             updateThermal(state, *ball);
         }
         search.search(*ball);
-        moveBall(state, drawer, *ball);
+        moveBall(state, painter, *ball);
         search.ballMoved(*ball);
         ball = ball->next;  // read after the move
     }
@@ -95,7 +103,7 @@ void sweepBalls(SimulationState& state, SimulationHost& host, ContactSearch& sea
 
 // The window's repaint and the S key's save. A request is cleared before it
 // is served, so one made meanwhile is not lost.
-void serveRequests(SimulationState& state, SimulationHost& host, bool draw, StepResult& result) {
+void serveRequests(SimulationState& state, LoopHost& host, bool draw, StepResult& result) {
     if (state.repaintRequest == 0) {
         state.repaintRequest = 1;
         if (draw) host.repaintAll();
@@ -136,14 +144,12 @@ bool isNameSeparator(char c) {
 }
 
 std::string megabytes(uint64_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
-    return text;
+    return formatText("%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
 }
 
 // Whether a file of bytes at path leaves the floor free on its volume; when
 // it does not, why says so in one line. Unknown room lets it be written.
-bool roomFor(SimulationHost& host, char* path, uint64_t bytes, const OutputKind& kind, std::string& why) {
+bool roomFor(LoopHost& host, char* path, uint64_t bytes, const OutputKind& kind, std::string& why) {
     // The folder is the name up to its last separator, cut off in place for
     // the question.
     char* end = path;
@@ -167,14 +173,13 @@ bool roomFor(SimulationHost& host, char* path, uint64_t bytes, const OutputKind&
 // One numbered output file of kind: composes its name in the output folder
 // with the next file number, and writes it with write(path) under the file
 // lock when the disk has room for its bytes. Without that room nothing is
-// written, no number is taken and the kind is switched off; the console's
-// lines are added to consoleLines and the reason to reasons. Otherwise the
-// number is taken, also when no name can be made of it. Returns whether a
-// number was taken, and the number in n.
+// written, no number is taken and the kind is switched off, and the step's
+// result says so. Otherwise the number is taken, also when the name is too
+// long for the name buffer: that file is an unwritten one like any other.
+// Returns whether a number was taken, and the number in n.
 template <typename Write>
-bool writeNumberedOutput(SimulationState& state, SimulationHost& host, const OutputKind& kind, uint64_t bytes,
-                         StepResult& result, std::string& consoleLines, std::string& reasons, int32_t& n,
-                         Write write) {
+bool writeNumberedOutput(SimulationState& state, LoopHost& host, const OutputKind& kind, uint64_t bytes,
+                         StepResult& result, int32_t& n, Write write) {
     n = state.fileSequence;
     const bool named =
         state.logFolder.compose(state.outputFileName, outputFileNameCapacity, outputNamePrefix, n, kind.extension);
@@ -182,38 +187,42 @@ bool writeNumberedOutput(SimulationState& state, SimulationHost& host, const Out
     if (named && !roomFor(host, state.outputFileName, bytes, kind, why)) {
         state.*kind.flag = 0;
         ++result.skippedOutputs;
-        consoleLines += std::string(kind.flagName) + " is FALSE\n" + why;
-        reasons += why;
+        result.switchedOffLines += std::string(kind.flagName) + " is FALSE\n" + why;
+        result.switchedOffReasons += why;
         return false;
     }
     state.fileSequence = static_cast<int32_t>(static_cast<uint32_t>(n) + 1u);  // wraps, never overflows
-    if (named) {
-        std::lock_guard<std::mutex> lock(state.fileWriteLock);
-        reportOutput(write(state.outputFileName), state.*kind.failing, kind.name, state.outputFileName, result);
+    if (!named) {
+        // Composed again, with allocation, only to be named in the message.
+        noteOutput(outputNameTooLong(kind.name,
+                                     state.logFolder.resolved() + outputNamePrefix + std::to_string(n) + kind.extension,
+                                     outputFileNameCapacity - 1),
+                   state.*kind.failing, result);
+        return true;
     }
+    std::lock_guard<std::mutex> lock(state.fileWriteLock);
+    noteOutput(write(state.outputFileName), state.*kind.failing, result);
     return true;
 }
 
 // The frame log (with the frame counter drawn on the window) and the
 // snapshot, each when it is switched on, on every tenth frame; the frame log
 // first, so it takes the lower number.
-void writePeriodicOutputs(SimulationState& state, SimulationHost& host, bool draw, StepResult& result) {
+void writePeriodicOutputs(SimulationState& state, LoopHost& host, bool draw, StepResult& result) {
     if (state.frameCounter % outputEveryFrames != 0) return;
-    std::string consoleLines, reasons;
     int32_t n = 0;
     if (state.smallFlag != 0) {
         const uint64_t bytes = frameLogBytesPerBall * static_cast<uint64_t>(state.balls.count);
-        if (writeNumberedOutput(state, host, frameLogs, bytes, result, consoleLines, reasons, n,
+        if (writeNumberedOutput(state, host, frameLogs, bytes, result, n,
                                 [&](const char* path) { return writeFrameLog(state, path); }) &&
             draw) {
             host.drawFrameCounter(n);
         }
     }
     if (state.screenFlag != 0) {
-        writeNumberedOutput(state, host, snapshots, host.snapshotFileBytes(), result, consoleLines, reasons, n,
+        writeNumberedOutput(state, host, snapshots, host.snapshotFileBytes(), result, n,
                             [&](const char* path) { return host.writeSnapshot(path); });
     }
-    if (!consoleLines.empty()) host.outputsSwitchedOff(consoleLines, reasons);
 }
 
 // The room's air warms by a little less than a degree a step, up to the
@@ -233,7 +242,7 @@ void advanceFrameCounter(SimulationState& state) {
 
 }  // namespace
 
-StepResult runStep(SimulationState& state, SimulationHost& host, ContactSearch& search, bool draw,
+StepResult runStep(SimulationState& state, LoopHost& host, ContactSearch& search, bool draw,
                    HeatBudget* budget) {
     StepResult result;
     if (budget != nullptr) {
@@ -248,7 +257,7 @@ StepResult runStep(SimulationState& state, SimulationHost& host, ContactSearch& 
     return result;
 }
 
-void simulationThread(SimulationState& state, SimulationHost& host, StatisticsRecorder* statistics) {
+void simulationThread(SimulationState& state, LoopHost& host, StatisticsRecorder* statistics) {
     runStartup(state, host, seedFromClock());
     FastContactSearch search;
     if (statistics != nullptr) statistics->start(state);
@@ -257,8 +266,8 @@ void simulationThread(SimulationState& state, SimulationHost& host, StatisticsRe
         const StepResult step =
             runStep(state, host, search, true, statistics != nullptr ? statistics->stepBudget() : nullptr);
         if (statistics != nullptr) statistics->afterStep(state);
-        // The S key's save has no one else to tell.
-        if (step.saveServed && !step.save.ok) reportProblem(step.save.message);
+        // The S key's save and the periodic outputs have no one else to tell.
+        reportStep(host, step);
     }
 }
 

@@ -1,39 +1,51 @@
 #pragma once
 #include <cstdint>
-#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "io/io_result.h"
 
 namespace caloria {
 
 struct SimulationState;
-class SimulationHost;
+class LoopHost;
 class ContactSearch;
 struct HeatBudget;
 class StatisticsRecorder;
 
 // Seeds the random source, runs the start-up dialogs through the host, builds
-// the population unless a saved run was loaded, and prints the start time to
-// console (nothing when it is null).
-void runStartup(SimulationState& state, SimulationHost& host, uint32_t seed, std::FILE* console = stdout);
+// the population unless a saved run was loaded, and hands the host's print
+// the start time.
+void runStartup(SimulationState& state, LoopHost& host, uint32_t seed);
 
 // The seed the program uses: the low 32 bits of the calendar time in seconds.
 uint32_t seedFromClock();
 
-// What a step's files came to.
+// What a step's files came to. The step prints nothing: its caller reports
+// this (reportStep) and decides what a failure means (the batch runner fails).
 struct StepResult {
-    // Whether the step served a save request, and how the save went. A failed
-    // save is for the caller to report: the desktop program prints it, the
-    // batch runner fails with it.
+    // Whether the step served a save request, and how the save went.
     bool saveServed = false;
     IoResult save;
-    // Periodic output files of the step that could not be written. The step
-    // reports these itself, once per kind until one of that kind succeeds.
+    // Periodic output files of the step that could not be written, a name
+    // too long to be composed among them.
     int unwrittenFiles = 0;
+    // What went wrong with them, in io's words, once per kind until a file
+    // of that kind is written again: a disk that stays full is told once.
+    std::vector<IoResult> outputFailures;
     // Periodic outputs not written because the disk had too little room
-    // left; their kind was switched off.
+    // left; their kind was switched off. The console lines say so (for each
+    // kind its key's line, "smallFlag is FALSE", and why); the reasons are
+    // the lines that say why alone.
     int skippedOutputs = 0;
+    std::string switchedOffLines;
+    std::string switchedOffReasons;
 };
+
+// Hands the host what the step has to say: the outputs that failed and the
+// failed save to reportProblem, the switch-off lines to print and then to
+// outputsSwitchedOff.
+void reportStep(LoopHost& host, const StepResult& step);
 
 // Exactly one step: bins, the sweep, the repaint and save requests, the
 // periodic outputs, the air temperature and the frame counter. The sweep
@@ -41,13 +53,13 @@ struct StepResult {
 // With draw false no drawing call is made (physics-only timing). With a
 // budget, the sweep adds to it what each mechanism changed of the balls'
 // temperatures; the balls end the same to the last bit either way.
-StepResult runStep(SimulationState& state, SimulationHost& host, ContactSearch& search, bool draw = true,
+StepResult runStep(SimulationState& state, LoopHost& host, ContactSearch& search, bool draw = true,
                    HeatBudget* budget = nullptr);
 
 // The worker thread's body: start-up, then steps for ever, with the fast
-// contact search. With a recorder, the run's statistics are kept in it from
+// contact search, each step's report handed to the host. With a recorder, the run's statistics are kept in it from
 // the state after start-up on.
-[[noreturn]] void simulationThread(SimulationState& state, SimulationHost& host,
+[[noreturn]] void simulationThread(SimulationState& state, LoopHost& host,
                                    StatisticsRecorder* statistics = nullptr);
 
 }  // namespace caloria

@@ -18,6 +18,7 @@
 
 #include "io/disk_space.h"
 #include "io/snapshot.h"
+#include "io/text_format.h"
 #include "sim/state.h"
 #include "render/thread_wait.h"
 
@@ -215,11 +216,10 @@ void SurfaceHost::chooseAtStepBoundary() {
             useDrawingThread(toThread);
             if (!toThread) chooser_->addSwitchTime(secondsBetween(now, Clock::now()));
         }
-        if (chooser_->takeDecision() && modeReport_ != nullptr && (!reportedMode_ || lastReported_ != useThread_)) {
-            std::fprintf(modeReport_, "Drawing %s: %.2f ms a step on the drawing thread, %.2f ms inline\n",
-                         useThread_ ? "on its own thread" : "inline", 1000.0 * chooser_->threadedStepSeconds(),
-                         1000.0 * chooser_->inlineStepSeconds());
-            std::fflush(modeReport_);
+        if (chooser_->takeDecision() && reportModes_ && (!reportedMode_ || lastReported_ != useThread_)) {
+            print(formatText("Drawing %s: %.2f ms a step on the drawing thread, %.2f ms inline\n",
+                             useThread_ ? "on its own thread" : "inline", 1000.0 * chooser_->threadedStepSeconds(),
+                             1000.0 * chooser_->inlineStepSeconds()));
             reportedMode_ = true;
             lastReported_ = useThread_;
         }

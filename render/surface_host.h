@@ -1,11 +1,10 @@
 #pragma once
-// The drawing half of a simulation host on in-memory surfaces. The desktop
+// The drawing half of a loop host on in-memory surfaces. The desktop
 // program shows window() on screen and the batch runner keeps it in memory;
-// each adds the start-up dialogs its own way.
+// each adds the start-up dialogs and the messages its own way.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,7 +12,7 @@
 #include <vector>
 
 #include "io/io_result.h"
-#include "sim/host.h"
+#include "loop/loop_host.h"
 #include "render/draw_mode_chooser.h"
 #include "render/renderer.h"
 
@@ -35,7 +34,7 @@ enum class DrawMode {
     Automatic,
 };
 
-class SurfaceHost : public SimulationHost {
+class SurfaceHost : public LoopHost {
 public:
     // The state gives the surfaces' size and the balls that repaintAll draws;
     // it must outlive the host.
@@ -88,9 +87,10 @@ public:
     // "auto(thread 73%)" (the share of those steps drawn on the thread), or
     // "none" when no step drew.
     std::string drawModeSummary() const;
-    // Where each change of the way of drawing that automatic mode chose is
-    // told, with the times that chose it (null: nowhere, the default).
-    void reportDrawModeTo(std::FILE* out) { modeReport_ = out; }
+    // Each change of the way of drawing that automatic mode chooses is told
+    // from here on, with the times that chose it, through print: the
+    // program's console says it, and a quiet one drops it. Off by default.
+    void reportDrawModeChanges() { reportModes_ = true; }
 
     // The window surface replaced by the back buffer (a paint of the window).
     // Safe from any thread: it takes the surfaces' locks.
@@ -169,7 +169,7 @@ private:
     bool drewThisStep_ = false;
     int64_t threadedSteps_ = 0;
     int64_t inlineSteps_ = 0;
-    std::FILE* modeReport_ = nullptr;
+    bool reportModes_ = false;
     bool reportedMode_ = false;
     bool lastReported_ = false;
 

@@ -1,16 +1,16 @@
 #include "sim/motion.h"
 
-#include "sim/host.h"
+#include "sim/ball_painter.h"
 #include "sim/state.h"
 #include "sim/thermal.h"
 
 namespace caloria {
 
-void moveBall(const SimulationState& state, SimulationHost* host, Ball& ball) {
+void moveBall(const SimulationState& state, BallPainter* painter, Ball& ball) {
     const double airMass = ballMass(ball.radius, state.ambientTemperature);
     const double ownMass = ballMass(ball.radius, ball.temperature);
     const double dm = airMass - ownMass;
-    if (host != nullptr) host->drawBall(ball, 0);
+    if (painter != nullptr) painter->drawBall(ball, 0);
     const double buoyancy = dm * state.buoyancyFactor.get();
     const double t = state.timeStep.get();  // one read serves both axes
     const double g = state.gravity;
@@ -18,7 +18,7 @@ void moveBall(const SimulationState& state, SimulationHost* host, Ball& ball) {
     // Grouping is deliberate: ((y + vy*t) - ((B*g)*t)*t) + (g*t)*t.
     ball.y = ((ball.y + ball.vy * t) - ((buoyancy * g) * t) * t) + (g * t) * t;
     reflectWalls(state, ball);
-    if (host != nullptr) host->drawBall(ball, ball.color);
+    if (painter != nullptr) painter->drawBall(ball, ball.color);
 }
 
 void reflectWalls(const SimulationState& state, Ball& ball) {

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "fakes.h"
-#include "sim/host.h"
 #include "app/dialogs.h"
 #include "app/memory_view.h"
+#include "io/text_format.h"
 
 namespace caloria {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "fakes.h"
 #include "io/state_file.h"
+#include "io/text_format.h"
 #include "sim/population.h"
 #include "tests/support/process.h"
 #include "app/dialogs.h"
@@ -124,7 +125,7 @@ protected:
 
 TEST_F(PopulationChoice, OpensOnFixedWithItsDefaults) {
     state.populationType = PopulationType::Random;
-    PopulationChoiceDialog dialog(state, services);
+    PopulationChoiceDialog dialog(state, console, services);
     EXPECT_TRUE(dialog.initialise(view));
     EXPECT_TRUE(view.isChecked(idFixedSize));
     EXPECT_EQ(state.populationType, PopulationType::Fixed);
@@ -144,7 +145,7 @@ TEST_F(PopulationChoice, EachClickAppliesTheDefaultsOfItsType) {
         {idFixedSize, PopulationType::Fixed, 0.04},
         {idFixedSize, PopulationType::Fixed, 0.04},  // again on the chosen one
     };
-    PopulationChoiceDialog dialog(state, services);
+    PopulationChoiceDialog dialog(state, console, services);
     dialog.initialise(view);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -160,7 +161,7 @@ TEST_F(PopulationChoice, EachClickAppliesTheDefaultsOfItsType) {
 
 TEST_F(PopulationChoice, SavedClickedAgainLoadsTheRunOnce) {
     writeStateFile();
-    PopulationChoiceDialog dialog(state, services);
+    PopulationChoiceDialog dialog(state, console, services);
     dialog.initialise(view);
 
     EXPECT_FALSE(view.click(dialog, idSavedState));
@@ -176,9 +177,9 @@ TEST_F(PopulationChoice, SavedClickedAgainLoadsTheRunOnce) {
     EXPECT_EQ(state.balls.last->next, nullptr);
 
     // What the run saves next holds as many ball lines as its count says.
-    const StateParse again = parseState(formatState(state));
-    ASSERT_TRUE(again.ok()) << again.problem;
-    EXPECT_EQ(again.state.ballCount, 3);
+    const IoOutcome<ParsedState> again = parseState(formatState(state));
+    ASSERT_TRUE(again.ok) << again.message;
+    EXPECT_EQ(again.value.ballCount, 3);
     EXPECT_TRUE(services.messages.empty());
     EXPECT_TRUE(view.click(dialog, idOk));
     EXPECT_EQ(view.result(), idOk);
@@ -190,7 +191,7 @@ TEST_F(PopulationChoice, AnotherTypeAfterALoadLeavesNoLoadedBalls) {
         SCOPED_TRACE(id);
         auto fresh = std::make_unique<SimulationState>();
         fresh->stateFileName = state.stateFileName;
-        PopulationChoiceDialog dialog(*fresh, services);
+        PopulationChoiceDialog dialog(*fresh, console, services);
         MemoryDialogView choices;
         dialog.initialise(choices);
         // Settings of this run that the file's differ from.
@@ -240,7 +241,7 @@ TEST_F(PopulationChoice, AnotherTypeAfterALoadLeavesNoLoadedBalls) {
 }
 
 TEST_F(PopulationChoice, FailedLoadRestoresTypeAndSelectionAndTellsTheUser) {
-    PopulationChoiceDialog dialog(state, services);
+    PopulationChoiceDialog dialog(state, console, services);
     dialog.initialise(view);
     view.click(dialog, idMixedSizes);
 
@@ -252,11 +253,16 @@ TEST_F(PopulationChoice, FailedLoadRestoresTypeAndSelectionAndTellsTheUser) {
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].first, "Saved state");
     EXPECT_NE(services.messages[0].second.find(state.stateFileName), std::string::npos);
+    // The console has it too, as a problem: a quiet run still shows it.
+    ASSERT_EQ(console.problems.size(), 1u);
+    EXPECT_EQ(console.problems[0].rfind(state.stateFileName + ": cannot open the state file: ", 0), 0u)
+        << console.problems[0];
+    EXPECT_EQ(console.output, "");
 }
 
 TEST_F(PopulationChoice, SavedAgainAfterALoadReadsNothing) {
     writeStateFile();
-    PopulationChoiceDialog dialog(state, services);
+    PopulationChoiceDialog dialog(state, console, services);
     dialog.initialise(view);
     view.click(dialog, idSavedState);
     std::ofstream(state.stateFileName) << "not a state file\n";
@@ -280,7 +286,7 @@ TEST_F(PopulationChoice, SavedAgainAfterALoadReadsNothing) {
 }
 
 TEST_F(PopulationChoice, CancelEndsAndTheLastTypeStands) {
-    PopulationChoiceDialog dialog(state, services);
+    PopulationChoiceDialog dialog(state, console, services);
     dialog.initialise(view);
     view.click(dialog, idRandomSizes);
     EXPECT_TRUE(dialog.command(view, idCancel, notifyClicked));

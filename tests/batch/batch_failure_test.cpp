@@ -3,6 +3,7 @@
 // files behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -152,7 +153,8 @@ TEST_F(BatchFailure, AFullDiskLeavesNoHalfFiles) {
 // Snapshots on a small disk of its own (a tmpfs of 40 MB, when the tests may
 // mount one): they stop before the free space falls below the floor (2 % of
 // that disk), the run says why and fails, and the state file is still saved
-// there.
+// there. With --quiet the switch-off lines are not printed: standard output
+// has the summary line alone, and standard error the tally.
 TEST_F(BatchFailure, SnapshotsStopAtTheFreeSpaceFloor) {
     const fs::path disk = dir / "disk";
     fs::create_directories(disk);
@@ -166,29 +168,41 @@ TEST_F(BatchFailure, SnapshotsStopAtTheFreeSpaceFloor) {
     } unmount{disk};
 
     const fs::path saved = disk / "State.dat";
-    const BatchRun run = runBatch({"--population", "fixed", "--steps", "200", "--seed", "1", "--snapshots",
-                                   "--output", (disk / "out").string(), "--save", saved.string()},
-                                  dir);
-    EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_NE(run.out.find("screenFlag is FALSE\nSnapshots switched off: "), std::string::npos) << run.out;
-    EXPECT_NE(run.err.find("caloria-batch: 1 output file skipped for want of disk space"), std::string::npos)
-        << run.err;
-    EXPECT_EQ(run.err.find("could not be written"), std::string::npos) << run.err;
-    // Whole snapshots, numbered without a gap, up to the floor: one more
-    // would have crossed it.
-    constexpr uintmax_t snapshotBytes = 2'542'454;
-    int written = 0;
-    for (const auto& entry : fs::directory_iterator(disk / "out")) {
-        EXPECT_EQ(fs::file_size(entry.path()), snapshotBytes) << entry.path();
-        ++written;
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "--quiet" : "lines on the console");
+        fs::remove_all(disk / "out");
+        fs::remove(saved);
+        std::vector<std::string> arguments = {"--population", "fixed", "--steps", "200", "--seed", "1", "--snapshots",
+                                              "--output", (disk / "out").string(), "--save", saved.string()};
+        if (quiet) arguments.push_back("--quiet");
+        const BatchRun run = runBatch(arguments, dir);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        if (quiet) {
+            EXPECT_EQ(run.out.rfind("steps=200 balls=60 ", 0), 0u) << run.out;
+            EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+            EXPECT_EQ(run.err.find("is FALSE"), std::string::npos) << run.err;
+        } else {
+            EXPECT_NE(run.out.find("screenFlag is FALSE\nSnapshots switched off: "), std::string::npos) << run.out;
+        }
+        EXPECT_NE(run.err.find("caloria-batch: 1 output file skipped for want of disk space"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.err.find("could not be written"), std::string::npos) << run.err;
+        // Whole snapshots, numbered without a gap, up to the floor: one more
+        // would have crossed it.
+        constexpr uintmax_t snapshotBytes = 2'542'454;
+        int written = 0;
+        for (const auto& entry : fs::directory_iterator(disk / "out")) {
+            EXPECT_EQ(fs::file_size(entry.path()), snapshotBytes) << entry.path();
+            ++written;
+        }
+        EXPECT_GE(written, 10);
+        EXPECT_TRUE(fs::exists(disk / "out" / ("Screen#" + std::to_string(written - 1) + ".dat")));
+        EXPECT_GT(fs::file_size(saved), 0u);
+        const fs::space_info space = fs::space(disk);
+        const uintmax_t floor = space.capacity / 50;
+        EXPECT_GE(space.available + fs::file_size(saved), floor);
+        EXPECT_LT(space.available + fs::file_size(saved), floor + snapshotBytes);
     }
-    EXPECT_GE(written, 10);
-    EXPECT_TRUE(fs::exists(disk / "out" / ("Screen#" + std::to_string(written - 1) + ".dat")));
-    EXPECT_GT(fs::file_size(saved), 0u);
-    const fs::space_info space = fs::space(disk);
-    const uintmax_t floor = space.capacity / 50;
-    EXPECT_GE(space.available + fs::file_size(saved), floor);
-    EXPECT_LT(space.available + fs::file_size(saved), floor + snapshotBytes);
 }
 
 TEST_F(BatchFailure, AReportThatDoesNotFitIsNotLeftHalfWritten) {

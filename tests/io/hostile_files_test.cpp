@@ -91,7 +91,7 @@ TEST_F(HostileFiles, LoadRefusesWhatIsNotARegularFile) {
     for (const Case& c : cases) {
         auto state = stateBeforeLoad();
         const std::string before = formatState(*state);
-        const LoadResult result = loadState(*state, c.path.c_str());
+        const IoResult result = loadState(*state, c.path.c_str());
         EXPECT_FALSE(result.ok) << c.path;
         EXPECT_NE(result.message.find(c.message), std::string::npos) << result.message;
         EXPECT_NE(result.message.find(c.path), std::string::npos) << result.message;
@@ -117,7 +117,7 @@ TEST_F(HostileFiles, MessagesQuoteWhatWasFoundEscapedAndCut) {
     for (const Case& c : cases) {
         writeFile(path, c.text);
         auto state = std::make_unique<SimulationState>();
-        const LoadResult result = loadState(*state, path.c_str());
+        const IoResult result = loadState(*state, path.c_str());
         ASSERT_FALSE(result.ok) << c.name;
         EXPECT_NE(result.message.find(c.quoted), std::string::npos) << c.name << ": " << result.message;
         EXPECT_TRUE(printable(result.message)) << c.name;
@@ -136,13 +136,13 @@ TEST_F(HostileFiles, TheInMemoryReaderIsTheFileReader) {
     EXPECT_EQ(fromBytes->balls.count, 2);
     EXPECT_EQ(fromBytes->ballRadius, 4.0);
 
-    const StateParse parse = parseState(text);
-    ASSERT_TRUE(parse.ok()) << parse.problem;
-    EXPECT_EQ(parse.state.ballCount, 2);
-    EXPECT_EQ(parse.state.fileSequence, 42);
-    ASSERT_EQ(parse.state.balls.size(), 2u);
-    EXPECT_EQ(parse.state.balls[1].color, 65280);
-    EXPECT_EQ(parse.state.balls[1].x, -7.5);
+    const IoOutcome<ParsedState> parse = parseState(text);
+    ASSERT_TRUE(parse.ok) << parse.message;
+    EXPECT_EQ(parse.value.ballCount, 2);
+    EXPECT_EQ(parse.value.fileSequence, 42);
+    ASSERT_EQ(parse.value.balls.size(), 2u);
+    EXPECT_EQ(parse.value.balls[1].color, 65280);
+    EXPECT_EQ(parse.value.balls[1].x, -7.5);
 }
 
 // A run killed in the middle of a save leaves State.dat.tmp behind.
@@ -167,7 +167,7 @@ TEST_F(HostileFiles, AStaleTemporaryFileConfusesNeitherSaveNorLoad) {
     // Loading reads State.dat, never the leftover beside it.
     writeFile(temporary, "1\nleftover of a killed save");
     auto loaded = std::make_unique<SimulationState>();
-    const LoadResult result = loadState(*loaded, path.c_str());
+    const IoResult result = loadState(*loaded, path.c_str());
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_EQ(formatState(*loaded), expected);
 }

@@ -48,10 +48,10 @@ inline std::string checkStateFileProperties(std::string_view bytes) {
     // balls for each of them.
     static const std::unique_ptr<SimulationState> kept = stateBeforeLoad();
     static const std::string keptText = formatState(*kept);
-    const bool parses = parseState(bytes).ok();
+    const bool parses = parseState(bytes).ok;
     const std::unique_ptr<SimulationState> fresh = parses ? stateBeforeLoad() : nullptr;
     SimulationState& state = parses ? *fresh : *kept;
-    const LoadResult result = loadStateFromBytes(state, bytes, "input");
+    const IoResult result = loadStateFromBytes(state, bytes, "input");
     if (result.ok != parses) return "the reader on memory and the loader disagree";
     if (!result.ok) {
         // Refused: nothing of it is applied, and the message is one short
@@ -76,7 +76,7 @@ inline std::string checkStateFileProperties(std::string_view bytes) {
     if (!loadStateFromBytes(*loaded, bytes, "input").ok) return "the input loads only onto balls";
     const std::string saved = formatState(*loaded);
     auto reloaded = std::make_unique<SimulationState>();
-    const LoadResult again = loadStateFromBytes(*reloaded, saved, "saved");
+    const IoResult again = loadStateFromBytes(*reloaded, saved, "saved");
     if (!again.ok) return "the saved text does not load: " + again.message;
     if (!again.notice.empty()) return "the saved bins were replaced on loading";
     if (reloaded->balls.count != loaded->balls.count) return "save-then-load changed the number of balls";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -162,9 +163,10 @@ TEST_F(StateFile, DamagedFilesChangeNothing) {
         state->timeStep = 0.33;
         state->fileSequence = 5;
         testing::internal::CaptureStderr();
-        const LoadResult result = loadState(*state, path.c_str());
+        const IoResult result = loadState(*state, path.c_str());
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the reader printed";
         EXPECT_FALSE(result.ok) << c.name;
+        EXPECT_EQ(result.error, 0) << c.name << ": a text refused is no system error";
         const std::string& error = result.message;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
         // One line that names the file, for the caller to report.
@@ -175,8 +177,9 @@ TEST_F(StateFile, DamagedFilesChangeNothing) {
         EXPECT_EQ(state->fileSequence, 5) << c.name;
     }
     auto state = std::make_unique<SimulationState>();
-    const LoadResult missing = loadState(*state, (dir / "missing.dat").string().c_str());
+    const IoResult missing = loadState(*state, (dir / "missing.dat").string().c_str());
     EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.error, ENOENT);
     EXPECT_NE(missing.message.find("missing.dat"), std::string::npos);
 }
 
@@ -201,7 +204,7 @@ TEST_F(StateFile, OutOfRangeBinsAreReplacedWithOneLine) {
         writeFile(path, "1\n12.50\n0.9901\n0.999990\n1.275\n0.160\n1.5\n42\n" + std::to_string(c.size) + "\n" +
                            std::to_string(c.rows) + "\n1 2 3 4 21.0 255 0.5 2.5\n");
         auto state = std::make_unique<SimulationState>();
-        const LoadResult result = loadState(*state, path.c_str());
+        const IoResult result = loadState(*state, path.c_str());
         ASSERT_TRUE(result.ok) << result.message;
         EXPECT_EQ(state->binSize, c.expectSize) << c.size << "x" << c.rows;
         EXPECT_EQ(state->binRows, c.expectRows) << c.size << "x" << c.rows;

@@ -79,7 +79,7 @@ TEST(KilledSaves, TheStateFileIsAlwaysTheOldOrTheNewState) {
         sawOld += isOld;
         sawNew += isNew;
         auto loaded = std::make_unique<SimulationState>();
-        const LoadResult result = loadState(*loaded, target.c_str());
+        const IoResult result = loadState(*loaded, target.c_str());
         ASSERT_TRUE(result.ok) << "kill " << k << ": " << result.message;
         EXPECT_EQ(loaded->balls.count, 25000);
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -8,8 +9,8 @@
 
 #include "sim/contact_search.h"
 #include "sim/bins.h"
-#include "sim/host.h"
 #include "loop/loop.h"
+#include "loop/loop_host.h"
 #include "sim/population.h"
 #include "sim/state.h"
 #include "tests/support/files.h"
@@ -19,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class EventHost : public SimulationHost {
+class EventHost : public LoopHost {
 public:
     explicit EventHost(const SimulationState& state) : state_(state) {}
     std::vector<std::string> events;
@@ -35,8 +36,12 @@ public:
         dialogs.push_back(dialog);
         if (onDialog) onDialog(dialog);
     }
+    void print(const std::string& text) override { printed += text; }
+    void reportProblem(const std::string& message) override { problems.push_back(message); }
     std::function<void(StartupDialog)> onDialog;
     int draws = 0;
+    std::string printed;
+    std::vector<std::string> problems;
 
 private:
     std::string savedMark() const { return fs::exists(state_.stateFileName) ? " (saved)" : ""; }
@@ -196,10 +201,14 @@ TEST_F(LoopTest, StartupRunsDialogsInOrderAndBuilds) {
         if (dialog == StartupDialog::PopulationChoice) applyPopulationDefaults(*state, PopulationType::Random);
     };
     state->ballCount = 0;
+    testing::internal::CaptureStdout();
     runStartup(*state, host, 5);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the start time goes through the host";
     EXPECT_EQ(host.dialogs, (std::vector<StartupDialog>{StartupDialog::Logging, StartupDialog::PopulationChoice,
                                                        StartupDialog::RandomSize, StartupDialog::Parameters}));
     EXPECT_EQ(state->balls.count, 5000);
+    EXPECT_EQ(host.printed.rfind("\nCurrent local date and time: ", 0), 0u) << host.printed;
+    EXPECT_EQ(std::count(host.printed.begin(), host.printed.end(), '\n'), 2) << host.printed;
 }
 
 TEST_F(LoopTest, SavedSkipsSizeDialogsAndBuilder) {
@@ -220,11 +229,12 @@ TEST_F(LoopTest, UnwritableOutputIsSkippedAndStepsGoOn) {
     { std::FILE* f = std::fopen(blocker.string().c_str(), "w"); std::fclose(f); }
     state->logFolder.set(blocker.string() + "/");
     state->smallFlag = 1;
-    testing::internal::CaptureStderr();
-    for (int i = 0; i < 25; ++i) runStep(*state, host, search);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Screen#0.dat"), std::string::npos);
-    EXPECT_EQ(err.find("Screen#1.dat"), std::string::npos) << "reported more than once";
+    std::string told;
+    for (int i = 0; i < 25; ++i) {
+        for (const IoResult& failure : runStep(*state, host, search).outputFailures) told += failure.message + "\n";
+    }
+    EXPECT_NE(told.find("Screen#0.dat"), std::string::npos);
+    EXPECT_EQ(told.find("Screen#1.dat"), std::string::npos) << "reported more than once";
     EXPECT_EQ(state->fileSequence, 3);
     EXPECT_EQ(state->frameCounter, 25);
 }

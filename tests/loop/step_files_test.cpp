@@ -7,15 +7,17 @@
 #include "tests/support/quiet_host.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "io/disk_space.h"
 #include "io/io_result.h"
 #include "sim/contact_search.h"
-#include "sim/host.h"
+#include "loop/loop_host.h"
 #include "loop/loop.h"
 #include "sim/population.h"
 #include "sim/random.h"
@@ -77,21 +79,107 @@ TEST_F(StepFiles, UnwrittenOutputFilesAreCountedAndReportedOncePerKind) {
     state->screenFlag = 1;
     host.snapshotsFail = true;
     int unwritten = 0;
+    std::vector<std::string> told;
+    auto steps = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            const StepResult step = runStep(*state, host, search);
+            unwritten += step.unwrittenFiles;
+            for (const IoResult& failure : step.outputFailures) told.push_back(failure.message);
+        }
+    };
+    testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    for (int i = 0; i < 21; ++i) unwritten += runStep(*state, host, search).unwrittenFiles;
+    steps(21);
     // Three output steps (0, 10, 20), two files each.
     EXPECT_EQ(unwritten, 6);
     // Once more after a snapshot succeeded in between.
     host.snapshotsFail = false;
-    for (int i = 0; i < 10; ++i) unwritten += runStep(*state, host, search).unwrittenFiles;
+    steps(10);
     host.snapshotsFail = true;
-    for (int i = 0; i < 10; ++i) unwritten += runStep(*state, host, search).unwrittenFiles;
-    const std::string err = testing::internal::GetCapturedStderr();
+    steps(10);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the step hands its failures to its caller";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(host.problems.empty());
     EXPECT_EQ(unwritten, 6 + 1 + 2);
-    EXPECT_EQ(err,
-              "caloria: cannot write frame log " + blocker.string() + "/Screen#0.dat\n" +
-                  "caloria: cannot write snapshot " + blocker.string() + "/Screen#1.dat\n" +
-                  "caloria: cannot write snapshot " + blocker.string() + "/Screen#9.dat\n");
+    // io's own words, with the system's reason for the frame log.
+    const std::string frameLog = "cannot write frame log " + blocker.string() + "/Screen#0.dat: ";
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[0].rfind(frameLog, 0), 0u) << told[0];
+    EXPECT_GT(told[0].size(), frameLog.size()) << "no reason given";
+    EXPECT_EQ(told[1], "cannot write snapshot " + blocker.string() + "/Screen#1.dat: disk full");
+    EXPECT_EQ(told[2], "cannot write snapshot " + blocker.string() + "/Screen#9.dat: disk full");
+}
+
+// An output folder so long that no file name fits the name buffer: each
+// such file is an unwritten one, told once per kind until one of that kind is
+// written again, and it still takes its number.
+TEST_F(StepFiles, ANameTooLongForItsBufferIsAnUnwrittenFile) {
+    struct Case {
+        const char* kind;
+        Relaxed<uint8_t> SimulationState::*flag;
+    };
+    const Case cases[] = {{"frame log", &SimulationState::smallFlag}, {"snapshot", &SimulationState::screenFlag}};
+    const std::string tooLong = (dir / std::string(outputFileNameCapacity, 'd')).string() + "/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto run = std::make_unique<SimulationState>();
+        run->binSize = 200;
+        run->binRows = 3;
+        (*run).*c.flag = 1;
+        QuietHost quiet;
+        std::vector<StepResult> results;
+        auto steps = [&](int count) {
+            for (int i = 0; i < count; ++i) results.push_back(runStep(*run, quiet, search));
+        };
+        run->logFolder.set(tooLong);
+        steps(21);  // outputs at 0, 10 and 20
+        run->logFolder.set((dir / c.kind).string() + "/");
+        steps(10);
+        run->logFolder.set(tooLong);
+        steps(10);
+
+        int unwritten = 0;
+        std::vector<IoResult> told;
+        for (const StepResult& r : results) {
+            unwritten += r.unwrittenFiles;
+            told.insert(told.end(), r.outputFailures.begin(), r.outputFailures.end());
+        }
+        EXPECT_EQ(unwritten, 4);
+        EXPECT_EQ(run->fileSequence, 5);
+        EXPECT_EQ(quiet.snapshots, c.flag == &SimulationState::screenFlag ? 1 : 0);
+        ASSERT_EQ(told.size(), 2u);
+        for (const IoResult& failure : told) {
+            EXPECT_FALSE(failure.ok);
+            EXPECT_EQ(failure.error, ENAMETOOLONG);
+            EXPECT_EQ(failure.message.rfind(std::string("cannot write ") + c.kind + " " + tooLong + "Screen#", 0), 0u)
+                << failure.message.substr(0, 80);
+        }
+        EXPECT_NE(told[1].message.find("Screen#4.dat: the name is longer than " +
+                                       std::to_string(outputFileNameCapacity - 1) + " characters"),
+                  std::string::npos)
+            << told[1].message.substr(told[1].message.size() - 80);
+    }
+}
+
+// What a step has to say reaches the host's message entry in one order:
+// the outputs that failed, the switch-off lines (and the notice), the save.
+TEST(ReportStep, HandsEachMessageToItsEntry) {
+    QuietHost quiet;
+    reportStep(quiet, StepResult{});
+    EXPECT_EQ(quiet.printed, "");
+    EXPECT_TRUE(quiet.problems.empty());
+    EXPECT_TRUE(quiet.switchedOffReasons.empty());
+
+    StepResult step;
+    step.outputFailures = {IoResult::failure("log failed"), IoResult::failure("snapshot failed")};
+    step.switchedOffLines = "smallFlag is FALSE\nwhy\n";
+    step.switchedOffReasons = "why\n";
+    step.saveServed = true;
+    step.save = IoResult::failure("save failed");
+    reportStep(quiet, step);
+    EXPECT_EQ(quiet.problems, (std::vector<std::string>{"log failed", "snapshot failed", "save failed"}));
+    EXPECT_EQ(quiet.printed, "smallFlag is FALSE\nwhy\n");
+    EXPECT_EQ(quiet.switchedOffReasons, (std::vector<std::string>{"why\n"}));
 }
 
 // The state file and a relative output folder stay in the folder the program
@@ -205,11 +293,9 @@ TEST_F(StepFiles, AnOutputThatWouldCrossTheFreeSpaceFloorSwitchesItsKindOff) {
         EXPECT_EQ(run->fileSequence, 2 - skipped);
 
         if (skipped == 0) {
-            EXPECT_TRUE(quiet.switchedOffLines.empty());
+            EXPECT_TRUE(first.switchedOffLines.empty());
         } else {
-            // One call for the step, whatever it switched off.
-            ASSERT_EQ(quiet.switchedOffLines.size(), 1u);
-            const std::string& said = quiet.switchedOffLines[0];
+            const std::string& said = first.switchedOffLines;
             EXPECT_EQ(said.rfind(c.frameLogWritten ? "screenFlag is FALSE\nSnapshots switched off: "
                                                    : "smallFlag is FALSE\nFrame logs switched off: ",
                                  0),
@@ -217,14 +303,13 @@ TEST_F(StepFiles, AnOutputThatWouldCrossTheFreeSpaceFloorSwitchesItsKindOff) {
                 << said;
             EXPECT_NE(said.find(out.string()), std::string::npos) << said;
             EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2 * skipped) << said;
-            EXPECT_EQ(quiet.switchedOffReasons[0].find("is FALSE"), std::string::npos);
-            EXPECT_NE(quiet.switchedOffReasons[0].find("switched off"), std::string::npos);
+            EXPECT_EQ(first.switchedOffReasons.find("is FALSE"), std::string::npos);
+            EXPECT_EQ(std::count(first.switchedOffReasons.begin(), first.switchedOffReasons.end(), '\n'), skipped);
         }
 
         // Switched off, a kind is not tried again: the next output step
         // writes only what is on and tells nothing new.
-        for (int i = 0; i < 10; ++i) runStep(*run, quiet, search);
-        EXPECT_EQ(quiet.switchedOffLines.size(), skipped == 0 ? 0u : 1u);
+        for (int i = 0; i < 10; ++i) EXPECT_EQ(runStep(*run, quiet, search).switchedOffLines, "");
         EXPECT_EQ(quiet.snapshots, c.snapshotWritten ? 2 : 0);
     }
 }

@@ -19,6 +19,7 @@
 #include <memory>
 #include <thread>
 
+#include "loop/loop.h"
 #include "sim/state.h"
 #include "shell_test_support.h"
 #include "render/renderer.h"
@@ -92,8 +93,8 @@ class MainWindowTest : public QObject {
 private slots:
     void init() {
         state_ = std::make_unique<SimulationState>();
-        host_ = std::make_unique<DesktopHost>(*state_);
         console_ = std::make_unique<RecordingConsole>();
+        host_ = std::make_unique<DesktopHost>(*state_, *console_);
         quits_ = 0;
         window_ = std::make_unique<MainWindow>(*state_, *host_, *console_, [this] { ++quits_; });
         // No test starts a browser: a report is only noted as opened.
@@ -121,14 +122,18 @@ private slots:
     void diskSpaceShowsOneMessageBox() {
         std::atomic<bool> told{false};
         std::thread worker([&] {
-            host_->outputsSwitchedOff("screenFlag is FALSE\nSnapshots switched off: no room\n",
-                                      "Snapshots switched off: no room\n");
-            host_->outputsSwitchedOff("smallFlag is FALSE\nFrame logs switched off: no room\n",
-                                      "Frame logs switched off: no room\n");
+            for (const char* kind : {"Snapshots", "Frame logs"}) {
+                StepResult step;
+                step.switchedOffReasons = std::string(kind) + " switched off: no room\n";
+                step.switchedOffLines = "a key is FALSE\n" + step.switchedOffReasons;
+                reportStep(*host_, step);
+            }
             told = true;
         });
         worker.join();
         QVERIFY(told.load());
+        QCOMPARE(console_->lines, (std::vector<std::string>{"a key is FALSE\nSnapshots switched off: no room\n",
+                                                            "a key is FALSE\nFrame logs switched off: no room\n"}));
         int boxes = 0;
         QString text;
         ModalDriver driver;

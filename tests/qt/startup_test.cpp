@@ -49,7 +49,9 @@ class StartupTest : public QObject {
 private slots:
     void mixedSizesClickedThrough() {
         auto state = std::make_unique<SimulationState>();
-        DesktopHost host(*state);
+        // The worker's own lines (the start time) apart from the dialogs'.
+        RecordingConsole workerConsole;
+        DesktopHost host(*state, workerConsole);
         RecordingConsole console;
         int quits = 0;
         MainWindow window(*state, host, console, [&] { ++quits; });
@@ -62,7 +64,7 @@ private slots:
         std::atomic<bool> stop{false};
         std::atomic<int> steps{0};
         std::thread worker([&] {
-            runStartup(*state, host, 1u, nullptr);
+            runStartup(*state, host, 1u);
             FastContactSearch search;
             started = true;
             while (!stop) {
@@ -104,6 +106,8 @@ private slots:
             "60 50.0   0.9901  0.99999 1.27 0.10 110.5\n",
         };
         QCOMPARE(console.lines, expectedLines);
+        QCOMPARE(workerConsole.lines.size(), size_t{1});
+        QVERIFY2(workerConsole.lines[0].rfind("\nCurrent local date and time: ", 0) == 0, workerConsole.lines[0].c_str());
 
         // The balls reach the screen, and keys reach the window again.
         QTRY_VERIFY_WITH_TIMEOUT(litPixelsOfTheRoom(window.surfaceView().grab().toImage()) > 1000, 30000);

@@ -116,7 +116,8 @@ std::string snapshotBytes(SurfaceHost& host, const fs::path& path) {
 // The same run drawn inline, on a drawing thread switched off and on every
 // few steps, and in automatic mode timed so briefly that it changes its way
 // nearly every step: after every step the window holds the same pixels, and
-// the snapshots agree byte for byte.
+// the snapshots agree byte for byte. The changes automatic mode makes are told
+// through the host's print alone.
 TEST(DrawMode, SwitchingKeepsThePicturesOfDrawingInline) {
     DrawModeTiming restless;
     restless.blockSeconds = 0.0;
@@ -139,7 +140,9 @@ TEST(DrawMode, SwitchingKeepsThePicturesOfDrawingInline) {
     auto reference = makeRun(DrawMode::Inline);
     auto switched = makeRun(DrawMode::Threaded);
     auto automatic = makeRun(DrawMode::Automatic);
+    automatic->host->reportDrawModeChanges();
     const test::ScratchFolder dir("draw-mode");
+    testing::internal::CaptureStdout();
     int threadedSteps = 0, inlineSteps = 0;
     for (int step = 1; step <= 24; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
@@ -163,15 +166,20 @@ TEST(DrawMode, SwitchingKeepsThePicturesOfDrawingInline) {
             EXPECT_TRUE(snapshotBytes(*automatic->host, dir / "automatic.dat") == a);
         }
     }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_GT(threadedSteps, 0);
     EXPECT_GT(inlineSteps, 0);
     EXPECT_EQ(reference->host->drawModeSummary(), "inline");
     EXPECT_EQ(switched->host->drawModeSummary(), "switched(thread 50%)");
     const std::string summary = automatic->host->drawModeSummary();
+    const std::string& told = automatic->host->printed;
     if (std::thread::hardware_concurrency() > 1) {
         EXPECT_EQ(summary.rfind("auto(thread ", 0), 0u) << summary;
+        EXPECT_EQ(told.rfind("Drawing ", 0), 0u) << told;
+        EXPECT_NE(told.find(" ms a step on the drawing thread, "), std::string::npos) << told;
     } else {
         EXPECT_EQ(summary, "inline");
+        EXPECT_EQ(told, "");
     }
 }
 

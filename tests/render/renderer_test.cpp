@@ -17,6 +17,7 @@
 #include "sim/state.h"
 #include "render/surface_host.h"
 #include "tests/support/files.h"
+#include "tests/support/quiet_host.h"
 
 namespace caloria {
 namespace {
@@ -207,11 +208,7 @@ TEST_F(RendererTest, PaintReplacesTheWindowByTheBackBuffer) {
     EXPECT_EQ(surfaces.window().pixel(600, 300), red);
 }
 
-class TestHost : public SurfaceHost {
-public:
-    using SurfaceHost::SurfaceHost;
-    void runStartupDialog(StartupDialog) override {}
-};
+using TestHost = test::QuietSurfaceHost;
 
 // The host draws either on the caller's thread or on a drawing thread of its
 // own, and each disc once while the surfaces are equal or always on both;
@@ -255,7 +252,7 @@ TEST_P(HostTest, RunsInTheModeAsked) {
 TEST_P(HostTest, RepaintsTheStatesBallsAndSnapshotsTheWindowSurface) {
     auto hostOwner = makeHost();
     TestHost& host = *hostOwner;
-    SimulationHost& asHost = host;
+    LoopHost& asHost = host;
     addBall(-500.0, -200.0, 10.0, red);
     // A disc still on its way when the repaint comes is drawn first: the
     // repaint then blacks it out of the window surface, and the back buffer
@@ -294,7 +291,7 @@ TEST_P(HostTest, RepaintsTheStatesBallsAndSnapshotsTheWindowSurface) {
 TEST_P(HostTest, BatchLetsAWaitingReaderInWithWholeDiscs) {
     auto hostOwner = makeHost();
     TestHost& host = *hostOwner;
-    SimulationHost& asHost = host;
+    LoopHost& asHost = host;
     const Ball ball = ballAt(0.0, 0.0, 20.0, red);
     asHost.drawBall(ball, red);
     // The batch holds the surfaces; a reader announces itself and is let in
@@ -336,7 +333,7 @@ TEST_P(HostTest, MovesGiveThePixelsOfEraseThenDraw) {
     // be on their way to the surfaces, and the queue fills and wraps.
     auto hostOwner = makeHost();
     TestHost& host = *hostOwner;
-    SimulationHost& asHost = host;
+    LoopHost& asHost = host;
     RenderSurfaces plain(*state, SurfaceDrawing::Twice);
     uint32_t seed = 12345;
     auto next = [&](double lo, double hi) {
@@ -375,7 +372,7 @@ TEST_P(HostTest, MovesGiveThePixelsOfEraseThenDraw) {
 TEST_P(HostTest, FrameCounterComesAfterTheDiscsBeforeIt) {
     auto hostOwner = makeHost();
     TestHost& host = *hostOwner;
-    SimulationHost& asHost = host;
+    LoopHost& asHost = host;
     // A disc reaching into the counter's corner, then the counter over it.
     const int x = host.window().width() - frameCounterWidth + 20;
     const int y = host.window().height() - frameCounterHeight + 20;
@@ -445,7 +442,7 @@ struct SequenceWorld {
         return lo + (hi - lo) * ((seed >> 8) & 0xFFFF) / 65535.0;
     }
     void drawBall(const Ball& b, uint32_t color) {
-        static_cast<SimulationHost&>(host).drawBall(b, color);
+        static_cast<LoopHost&>(host).drawBall(b, color);
         plain.drawBall(b, color);
     }
     void move(Ball& b, double jump) {
@@ -469,7 +466,7 @@ const SequenceStep sequenceSteps[] = {
      [](SequenceWorld& w) {
          int i = 0;
          for (Ball* b = w.state.balls.first; b != nullptr; b = b->next, ++i) w.move(*b, i % 4 == 0 ? 20.0 : 0.7);
-         static_cast<SimulationHost&>(w.host).sweepFinished();
+         static_cast<LoopHost&>(w.host).sweepFinished();
      }},
     {"lone draws",
      [](SequenceWorld& w) {
@@ -480,24 +477,24 @@ const SequenceStep sequenceSteps[] = {
          w.drawBall(*b, b->color);
          w.drawBall(*b->next, 0);
          w.drawBall(*b->next->next, b->next->next->color);
-         static_cast<SimulationHost&>(w.host).sweepFinished();
+         static_cast<LoopHost&>(w.host).sweepFinished();
      }},
     {"corner",
      [](SequenceWorld& w) {
          // In and out of the counter's corner, across its edge.
          Ball& b = cornerBall(w.state);
          for (int i = 0; i < 6; ++i) w.move(b, 30.0);
-         static_cast<SimulationHost&>(w.host).sweepFinished();
+         static_cast<LoopHost&>(w.host).sweepFinished();
      }},
     {"repaint",
      [](SequenceWorld& w) {
-         static_cast<SimulationHost&>(w.host).repaintAll();
+         static_cast<LoopHost&>(w.host).repaintAll();
          w.plain.repaintAll(w.state.balls);
      }},
     {"counter",
      [](SequenceWorld& w) {
          ++w.frame;
-         static_cast<SimulationHost&>(w.host).drawFrameCounter(w.frame);
+         static_cast<LoopHost&>(w.host).drawFrameCounter(w.frame);
          w.plain.drawFrameCounter(w.frame);
      }},
     {"paint",
@@ -603,10 +600,10 @@ TEST_P(HostTest, PaintsFromAnotherThreadKeepTheBackBufferExact) {
         sequenceSteps[0].run(world);
         stepsAsked.fetch_add(1);
         if (step % 37 == 5) {
-            static_cast<SimulationHost&>(*host).repaintAll();
+            static_cast<LoopHost&>(*host).repaintAll();
             plain.repaintAll(state->balls);
         }
-        if (step % 10 == 3) static_cast<SimulationHost&>(*host).drawFrameCounter(step);
+        if (step % 10 == 3) static_cast<LoopHost&>(*host).drawFrameCounter(step);
     }
     host->finishDrawing();
     stop = true;

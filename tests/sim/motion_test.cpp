@@ -4,8 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "io/io_result.h"
-#include "sim/host.h"
+#include "sim/ball_painter.h"
 #include "sim/motion.h"
 #include "sim/state.h"
 #include "sim/thermal.h"
@@ -13,7 +12,7 @@
 namespace caloria {
 namespace {
 
-class RecordingHost : public SimulationHost {
+class RecordingHost : public BallPainter {
 public:
     struct Draw {
         double x, y;
@@ -21,10 +20,6 @@ public:
     };
     std::vector<Draw> draws;
     void drawBall(const Ball& ball, uint32_t color) override { draws.push_back({ball.x, ball.y, color}); }
-    void repaintAll() override {}
-    void drawFrameCounter(int32_t) override {}
-    IoResult writeSnapshot(const char*) override { return IoResult::success(); }
-    void runStartupDialog(StartupDialog) override {}
 };
 
 TEST(MoveBall, DriftGroupingAndDrawOrder) {

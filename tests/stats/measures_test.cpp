@@ -69,7 +69,7 @@ void runRecorded(SimulationState& state, StatisticsRecorder& recorder, int steps
 
 std::unique_ptr<SimulationState> loaded(const fs::path& path) {
     auto state = std::make_unique<SimulationState>();
-    const LoadResult load = loadState(*state, path.string().c_str());
+    const IoResult load = loadState(*state, path.string().c_str());
     EXPECT_TRUE(load.ok) << load.message;
     return state;
 }

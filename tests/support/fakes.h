@@ -16,8 +16,11 @@ public:
         lines.push_back(text);
         output += text;
     }
+    // Problems are kept too, not printed, so a test sees what was reported.
+    void reportProblem(const std::string& message) override { problems.push_back(message); }
     std::vector<std::string> lines;  // each print apart
     std::string output;              // all of it, as a reader sees it
+    std::vector<std::string> problems;
 };
 
 class FakeServices final : public DialogServices {

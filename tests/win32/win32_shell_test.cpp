@@ -19,6 +19,7 @@
 #include "caloria_version.h"
 #include "io/start_folder.h"
 #include "io/state_file.h"
+#include "loop/loop.h"
 #include "sim/state.h"
 #include "tests/support/fakes.h"
 #include "tests/support/files.h"
@@ -619,14 +620,16 @@ TEST_F(Win32MainWindowTest, DiskSpaceShowsOneMessageBox) {
         }
         done = true;
     });
-    ::testing::internal::CaptureStdout();
-    host.outputsSwitchedOff("screenFlag is FALSE\nSnapshots switched off: no room\n", "Snapshots switched off: no room\n");
-    host.outputsSwitchedOff("smallFlag is FALSE\nFrame logs switched off: no room\n", "Frame logs switched off: no room\n");
-    const std::string printed = ::testing::internal::GetCapturedStdout();
+    for (const char* kind : {"Snapshots", "Frame logs"}) {
+        StepResult step;
+        step.switchedOffReasons = std::string(kind) + " switched off: no room\n";
+        step.switchedOffLines = "a key is FALSE\n" + step.switchedOffReasons;
+        reportStep(host, step);
+    }
     pumpUntil(done);
     user.join();
-    EXPECT_EQ(printed, "screenFlag is FALSE\nSnapshots switched off: no room\n"
-                       "smallFlag is FALSE\nFrame logs switched off: no room\n");
+    EXPECT_EQ(console.output, "a key is FALSE\nSnapshots switched off: no room\n"
+                              "a key is FALSE\nFrame logs switched off: no room\n");
     EXPECT_EQ(boxes, 1u);
     EXPECT_NE(text.find("Snapshots switched off: no room"), std::string::npos) << text;
     // Nothing more waits to be shown.
@@ -869,7 +872,7 @@ TEST(Win32Chooser, BrowsingMovesNeitherTheStateFileNorTheOutputFolder) {
     EXPECT_STRCASEEQ(services.lastChosenPath().c_str(), (browsed + "run.bmp").c_str());
     EXPECT_STRCASEEQ(state->logFolder.get().c_str(), browsed.c_str());
     EXPECT_EQ(state->stateFileName, start + "State.dat");
-    const LoadResult loaded = loadState(*state);
+    const IoResult loaded = loadState(*state);
     EXPECT_TRUE(loaded.ok) << loaded.message;
 
     SetCurrentDirectoryA(before.c_str());

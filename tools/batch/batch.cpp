@@ -11,14 +11,13 @@
 #include "io/output_file.h"
 #include "io/state_file.h"
 #include "report/report.h"
-#include "sim/contact_search.h"
-#include "sim/host.h"
 #include "loop/loop.h"
-#include "sim/report.h"
+#include "sim/contact_search.h"
 #include "sim/state.h"
 #include "stats/csv.h"
 #include "stats/recorder.h"
 #include "stats/settings.h"
+#include "app/console.h"
 #include "app/dialogs.h"
 #include "app/main_window_logic.h"
 #include "app/memory_view.h"
@@ -30,6 +29,7 @@ namespace caloria {
 
 namespace {
 
+// --quiet: no console lines; problems still go to standard error.
 class QuietConsole : public Console {
 public:
     void print(const std::string&) override {}
@@ -95,6 +95,10 @@ public:
         if (!loadFailed) view.click(*logic, idOk);
     }
 
+    // The loop's lines and problems, on the run's console (quiet or not).
+    void print(const std::string& text) override { console_.print(text); }
+    void reportProblem(const std::string& message) override { console_.reportProblem(message); }
+
     // A loaded run skips the start-up "Parameters": the coefficients given
     // go through the same dialog, as Parameters > Settings opens it.
     void enterCoefficientsAfterLoad() {
@@ -151,8 +155,8 @@ RunSettings runSettings(const SimulationState& state, const BatchOptions& option
 }
 
 // Writes the statistics files asked for; returns how many could not be
-// written (each is reported).
-long long writeStatisticsFiles(const RunStatistics& run, const BatchOptions& options) {
+// written (each is reported on console).
+long long writeStatisticsFiles(const RunStatistics& run, const BatchOptions& options, Console& console) {
     const std::pair<const std::string&, std::string> files[] = {
         {options.statsFile, options.statsFile.empty() ? "" : seriesCsv(run.series)},
         {options.profileFile, options.profileFile.empty() ? "" : profileCsv(run.averages)},
@@ -163,7 +167,7 @@ long long writeStatisticsFiles(const RunStatistics& run, const BatchOptions& opt
         if (path.empty()) continue;
         const IoResult result = writeTextFile("statistics file", path.c_str(), text);
         if (!result.ok) {
-            reportProblem(result.message);
+            console.reportProblem(result.message);
             ++unwritten;
         }
     }
@@ -192,9 +196,9 @@ int runBatch(const BatchOptions& given, RunStatistics* statistics) {
     QuietConsole quiet;
     Console& console = options.quiet ? static_cast<Console&>(quiet) : standardConsole();
     BatchHost host(*state, options, console);
-    if (!options.quiet) host.reportDrawModeTo(stdout);
+    host.reportDrawModeChanges();  // on the run's console: --quiet drops it
     const uint32_t seed = options.seed ? *options.seed : seedFromClock();
-    runStartup(*state, host, seed, options.quiet ? nullptr : stdout);
+    runStartup(*state, host, seed);
     if (host.loadFailed) {
         // The dialog has already said which file and what was wrong.
         return 1;
@@ -212,12 +216,13 @@ int runBatch(const BatchOptions& given, RunStatistics* statistics) {
     int exitCode = 0;
     // A failed save is reported as the desktop program reports it, and fails
     // the run: a file of that name may still be there from before.
-    auto checkSave = [&](const IoResult& save) {
-        if (save.ok) return;
-        reportProblem(save.message);
-        exitCode = 1;
-    };
-    if (!options.saveFile.empty() && options.steps == 0) checkSave(saveState(*state));
+    if (!options.saveFile.empty() && options.steps == 0) {
+        const IoResult save = saveState(*state);
+        if (!save.ok) {
+            console.reportProblem(save.message);
+            exitCode = 1;
+        }
+    }
     long long unwrittenFiles = 0;
     long long skippedOutputs = 0;  // for want of disk space
     const bool draw = !options.noDraw;
@@ -235,9 +240,10 @@ int runBatch(const BatchOptions& given, RunStatistics* statistics) {
         if (recorder) recorder->beforeStep(*state);
         const StepResult result = runStep(*state, host, *search, draw, recorder ? recorder->stepBudget() : nullptr);
         if (recorder) recorder->afterStep(*state);
+        reportStep(host, result);
         unwrittenFiles += result.unwrittenFiles;
         skippedOutputs += result.skippedOutputs;
-        if (result.saveServed) checkSave(result.save);
+        if (result.saveServed && !result.save.ok) exitCode = 1;
         progress.stepDone(step);
     }
     if (recorder) recorder->finish(*state);
@@ -252,7 +258,7 @@ int runBatch(const BatchOptions& given, RunStatistics* statistics) {
     if (recorder) {
         RunStatistics run = recorder->snapshot();
         run.settings = runSettings(*state, options, seed, rate);
-        unwrittenFiles += writeStatisticsFiles(run, options);
+        unwrittenFiles += writeStatisticsFiles(run, options, console);
         if (!options.reportFile.empty()) {
             // The room as the last step left it, when the run draws.
             std::optional<RoomPicture> picture;
@@ -264,7 +270,7 @@ int runBatch(const BatchOptions& given, RunStatistics* statistics) {
             }
             const IoResult written = writeReport(run, picture ? &*picture : nullptr, options.reportFile.c_str());
             if (!written.ok) {
-                reportProblem(written.message);
+                console.reportProblem(written.message);
                 ++unwrittenFiles;
             }
         }

@@ -14,6 +14,7 @@
 #include "app/dialogs.h"
 #include "app/main_window_logic.h"
 #include "app/templates.h"
+#include "io/text_format.h"
 
 namespace caloria {
 

@@ -4,13 +4,14 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include "app/console.h"
 #include "app/dialogs.h"
 #include "app/main_window_logic.h"
 #include "ui/qt/main_window.h"
 
 namespace caloria {
 
-DesktopHost::DesktopHost(const SimulationState& state) : SurfaceHost(state) {}
+DesktopHost::DesktopHost(const SimulationState& state, Console& console) : SurfaceHost(state), console_(console) {}
 
 void DesktopHost::runStartupDialog(StartupDialog dialog) {
     MainWindow* window = window_;
@@ -26,8 +27,7 @@ void DesktopHost::runStartupDialog(StartupDialog dialog) {
         window, [window, templateId] { window->runDialog(templateId); }, Qt::BlockingQueuedConnection);
 }
 
-void DesktopHost::outputsSwitchedOff(const std::string& consoleLines, const std::string& reasons) {
-    SurfaceHost::outputsSwitchedOff(consoleLines, reasons);
+void DesktopHost::outputsSwitchedOff(const std::string& reasons) {
     MainWindow* window = window_;
     if (window == nullptr) return;
     // Queued: the worker goes on with its steps while the box is open.
@@ -42,5 +42,9 @@ void DesktopHost::outputsSwitchedOff(const std::string& consoleLines, const std:
         },
         Qt::QueuedConnection);
 }
+
+void DesktopHost::print(const std::string& text) { console_.print(text); }
+
+void DesktopHost::reportProblem(const std::string& message) { console_.reportProblem(message); }
 
 }  // namespace caloria

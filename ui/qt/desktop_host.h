@@ -1,16 +1,17 @@
 #pragma once
-// The simulation host of the desktop program: drawing on the in-memory
-// surfaces that the main window shows, and the start-up dialogs run on the
-// window thread while the worker waits.
+// The loop host of the desktop program: drawing on the in-memory surfaces
+// that the main window shows, the start-up dialogs run on the window thread
+// while the worker waits, and the loop's messages on the program's console.
 #include "render/surface_host.h"
 
 namespace caloria {
 
+class Console;
 class MainWindow;
 
 class DesktopHost final : public SurfaceHost {
 public:
-    explicit DesktopHost(const SimulationState& state);
+    DesktopHost(const SimulationState& state, Console& console);
 
     // The window that owns the start-up dialogs; set before the worker
     // starts.
@@ -21,11 +22,15 @@ public:
     // the worker, or the two would wait for each other.
     void runStartupDialog(StartupDialog dialog) override;
 
-    // The console lines, and one message box on the window thread; while it
-    // is open, further reasons go to the console alone.
-    void outputsSwitchedOff(const std::string& consoleLines, const std::string& reasons) override;
+    // One message box on the window thread; while it is open, further
+    // reasons go to the console alone.
+    void outputsSwitchedOff(const std::string& reasons) override;
+
+    void print(const std::string& text) override;
+    void reportProblem(const std::string& message) override;
 
 private:
+    Console& console_;
     MainWindow* window_ = nullptr;  // written before the worker starts, then only read
     bool diskMessageOpen_ = false;  // window thread only
 };

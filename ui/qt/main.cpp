@@ -18,9 +18,9 @@ int main(int argc, char** argv) {
     const caloria::DesktopRun run = caloria::startDesktopRun();
 
     // Never freed, as the run itself.
-    auto* host = new caloria::DesktopHost(run.state);
+    auto* host = new caloria::DesktopHost(run.state, caloria::standardConsole());
     // The console tells which way of drawing the timing chose.
-    host->reportDrawModeTo(stdout);
+    host->reportDrawModeChanges();
     auto* window = new caloria::MainWindow(run.state, *host, caloria::standardConsole(),
                                            [run] { caloria::endDesktopRun(run, 0); });
     host->setMainWindow(window);

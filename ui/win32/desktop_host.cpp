@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/console.h"
 #include "app/dialogs.h"
 #include "app/main_window_logic.h"
 #include "ui/win32/dialog_runner.h"
@@ -19,12 +20,15 @@ void DesktopHost::runStartupDialog(StartupDialog dialog) {
     if (logic) runDialog(mainWindow_, templateId, *logic);
 }
 
-void DesktopHost::outputsSwitchedOff(const std::string& consoleLines, const std::string& reasons) {
-    SurfaceHost::outputsSwitchedOff(consoleLines, reasons);
+void DesktopHost::outputsSwitchedOff(const std::string& reasons) {
     if (mainWindow_ == nullptr) return;
     // The window takes the text and frees it.
     auto* text = new std::string(diskSpaceMessage(reasons));
     if (!PostMessageA(mainWindow_, diskSpaceMessageId, 0, reinterpret_cast<LPARAM>(text))) delete text;
 }
+
+void DesktopHost::print(const std::string& text) { console_.print(text); }
+
+void DesktopHost::reportProblem(const std::string& message) { console_.reportProblem(message); }
 
 }  // namespace caloria::win32

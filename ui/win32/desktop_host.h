@@ -1,7 +1,8 @@
 #pragma once
-// The simulation host of the Windows program: drawing on the in-memory
-// surfaces that the main window shows, and the start-up dialogs run on the
-// worker thread itself, owned by the main window.
+// The loop host of the Windows program: drawing on the in-memory surfaces
+// that the main window shows, the start-up dialogs run on the worker thread
+// itself, owned by the main window, and the loop's messages on the program's
+// console.
 #include <windows.h>
 
 #include "render/surface_host.h"
@@ -25,9 +26,12 @@ public:
     // window, on the window thread, is disabled until it closes.
     void runStartupDialog(StartupDialog dialog) override;
 
-    // The console lines, and one message box shown by the main window on its
-    // own thread (diskSpaceMessage), so the steps go on meanwhile.
-    void outputsSwitchedOff(const std::string& consoleLines, const std::string& reasons) override;
+    // One message box shown by the main window on its own thread
+    // (diskSpaceMessage), so the steps go on meanwhile.
+    void outputsSwitchedOff(const std::string& reasons) override;
+
+    void print(const std::string& text) override;
+    void reportProblem(const std::string& message) override;
 
 private:
     SimulationState& state_;

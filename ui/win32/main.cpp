@@ -56,7 +56,7 @@ int main() {
     auto* services = new caloria::win32::ShellServices(run.state, nullptr);
     auto* host = new caloria::win32::DesktopHost(run.state, console, *services);
     // The console tells which way of drawing the timing chose.
-    host->reportDrawModeTo(stdout);
+    host->reportDrawModeChanges();
     auto* window = new caloria::win32::MainWindow(run.state, *host, console, *services,
                                                   [run] { caloria::endDesktopRun(run, 0); });
 

@@ -1,15 +1,16 @@
 #pragma once
-// What the simulation needs from the program around it: drawing, the snapshot
-// and the start-up dialogs. The desktop program and the batch runner each
-// provide one.
+// What the loop needs from the program around it, beyond drawing the balls:
+// the repaint and the frame counter, the snapshot file, the start-up dialogs,
+// the room on the disk, and where its messages go. The desktop programs and
+// the batch runner each provide one; the loop itself never prints, so the
+// batch runner's --quiet silences the loop's lines as it does its own.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
-namespace caloria {
+#include "io/io_result.h"
+#include "sim/ball_painter.h"
 
-struct Ball;
-struct IoResult;  // io/io_result.h: only the hosts and the loop look inside
+namespace caloria {
 
 enum class StartupDialog { Logging, PopulationChoice, FixedSize, MixedSize, RandomSize, Parameters };
 
@@ -20,15 +21,8 @@ struct VolumeSpace {
     uint64_t volumeBytes = 0;
 };
 
-class SimulationHost {
+class LoopHost : public BallPainter {
 public:
-    virtual ~SimulationHost() = default;
-    // Disc of the ball at its current place, in the given 0x00BBGGRR colour, on
-    // the window surface and the back buffer. Colour 0 erases it.
-    virtual void drawBall(const Ball& ball, uint32_t color) = 0;
-    // Every ball of the step has moved: a host that holds its surfaces across
-    // draws lets go of them here.
-    virtual void sweepFinished() {}
     // Clears the window surface and draws every ball again.
     virtual void repaintAll() = 0;
     // The frame counter overlay in the window surface's bottom-right corner.
@@ -47,14 +41,16 @@ public:
     // stops no output.
     virtual VolumeSpace outputVolumeSpace(const char*) { return {}; }
     // Periodic outputs were switched off for want of disk space, once for
-    // the step that did it. consoleLines holds, for each kind, the console
-    // line of its key and the line that says why; reasons the lines that say
-    // why alone. The desktop program also tells the user in a message box.
-    virtual void outputsSwitchedOff(const std::string& consoleLines, const std::string& reasons) {
-        (void)reasons;
-        std::fputs(consoleLines.c_str(), stdout);
-        std::fflush(stdout);
-    }
+    // the step that did it; reasons holds one line for each kind. The lines
+    // have gone to print already; the desktop program also tells the user
+    // in a message box.
+    virtual void outputsSwitchedOff(const std::string& reasons) { (void)reasons; }
+
+    // The loop's messages. print takes console lines, each text with its own
+    // line ends; reportProblem takes one line that says what failed, without
+    // a line end. The shells and the batch runner hand them to their Console.
+    virtual void print(const std::string& text) = 0;
+    virtual void reportProblem(const std::string& message) = 0;
 };
 
 }  // namespace caloria
