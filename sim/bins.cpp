@@ -92,6 +92,7 @@ void rebuildBins(SimulationState& state) {
             head = ball;
         }
     }
+    state.bins.rebuilds += 1;
 }
 
 namespace {

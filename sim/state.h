@@ -42,6 +42,9 @@ constexpr int binGridRows = 60;
 
 struct BinGrid {
     Ball* heads[binGridColumns * binGridRows] = {};
+    // How many times rebuildBins has filed the balls: a contact search that
+    // relies on chains made for the sweep it begins can tell they are new.
+    uint64_t rebuilds = 0;
 };
 
 // Heads of one column lie together, with a stride of 60 whatever the rows in use.

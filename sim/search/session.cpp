@@ -1,10 +1,14 @@
 // The fast contact search's session: at the start of each sweep it files the
 // balls from the chains as they stand and decides what kind of sweep this is
 // (its SweepMode); each search and move is then sent where that mode says.
+#include "sim/search/session.h"
+
 #include <algorithm>
+#include <cassert>
+#include <cmath>
 #include <cstdint>
 
-#include "sim/search/fast_search_parts.h"
+#include "sim/contact_search.h"
 
 namespace caloria {
 
@@ -181,6 +185,13 @@ FastContactSearch::~FastContactSearch() = default;
 
 void FastContactSearch::beginSweep(SimulationState& state) {
     Session& s = *session_;
+    // The sweep's chains are the ones rebuildBins made for it: a sweep
+    // begun on the chains of the one before would meet balls by where they
+    // were before it.
+    assert(&state != s.sweptState || state.bins.rebuilds != s.sweptRebuild);
+    s.sweptState = &state;
+    s.sweptRebuild = state.bins.rebuilds;
+    s.lastBall = nullptr;
     s.state = &state;
     s.lastSearched = none;
     s.lagging = none;
@@ -198,13 +209,21 @@ void FastContactSearch::beginSweep(SimulationState& state) {
         leaveListsOut(s.lists);
         return;
     }
-    const int32_t held = buildIndex(s, widest);
+    const RoomSize room{state.halfWidth, state.halfHeight};
+    const size_t n = static_cast<size_t>(s.count);
+    const int32_t held = buildIndex(s.index, room, {s.staged.data(), n}, {s.filedOf.data(), n}, {s.slotOf.data(), n},
+                                    s.binsUsed, widest);
     s.mode = SweepMode::Indexed;
-    prepareLists(s, held, widest);
+    prepareLists(s.lists, s.index, held, ballsOf(s), room, widest, s.counts.listPauses);
 }
 
 void FastContactSearch::search(Ball& ball) {
     Session& s = *session_;
+    // Balls are searched once each, in list order, from the first: a ball
+    // not searched yet has been met, if at all, where its own search left it.
+    assert(s.state != nullptr);
+    assert(&ball == (s.lastBall == nullptr ? s.state->balls.first : s.lastBall->next));
+    s.lastBall = &ball;
     switch (s.mode) {
         case SweepMode::FewBalls:
             s.counts.shortChains += 1;
@@ -263,15 +282,12 @@ void FastContactSearch::search(Ball& ball) {
 
 void FastContactSearch::ballMoved(Ball& ball) {
     Session& s = *session_;
+    assert(s.state != nullptr);
     if (s.mode == SweepMode::FewBalls || s.mode == SweepMode::ChainsOnly) return;
     const int32_t item = itemOf(s, ball, s.lastSearched);
     if (item == none) return;
     refresh(s, item);
     if (item == s.lagging) s.lagging = none;
 }
-
-void FastContactSearch::setWalkOnlyLength(int32_t length) { session_->walkOnlyLength = length; }
-
-const ContactSearchCounts& FastContactSearch::counts() const { return session_->counts; }
 
 }  // namespace caloria
