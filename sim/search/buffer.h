@@ -43,4 +43,13 @@ void ensureSize(Vector& v, size_t n) {
     if (v.size() < n) v.resize(n);
 }
 
+// Asks for the line holding p ahead of its use; only speed depends on it.
+inline void prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
 }  // namespace caloria::fastsearch

@@ -100,6 +100,25 @@ int32_t longestWalk(const Session& s) {
     return longest;
 }
 
+// Whether the searches of this sweep, all walking their chains, would walk
+// no more than limitPerBall balls a ball beyond what a gathering costs (the
+// short chains they would walk anyway), each search counted as it would be
+// from where its ball stands now.
+bool walksCostLittle(const Session& s, int32_t limitPerBall) {
+    if (limitPerBall < 0) return false;
+    const int64_t limit = static_cast<int64_t>(limitPerBall) * s.count;
+    int64_t excess = 0;
+    for (int32_t i = 0; i < s.count; ++i) {
+        SearchedBins searched;
+        if (s.filedOf[i] == unfiled || !searchedBins(*s.state, *s.balls[i], searched)) continue;
+        int32_t length = 0;
+        for (int pos = 0; pos < searched.count; ++pos) length += s.filedInBin[searched.bins[pos]];
+        excess += std::max(length - shortChainLength, 0);
+        if (excess > limit) return false;
+    }
+    return true;
+}
+
 // The item of ball in this sweep, looked for first where the sweep's order
 // puts it; none when it is not in the list.
 int32_t itemOf(const Session& s, const Ball& ball, int32_t expected) {
@@ -108,14 +127,6 @@ int32_t itemOf(const Session& s, const Ball& ball, int32_t expected) {
         if (s.balls[i] == &ball) return i;
     }
     return none;
-}
-
-inline void prefetch(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
 }
 
 // How many searches ahead the lines of a coming search are asked for.
@@ -204,7 +215,7 @@ void FastContactSearch::beginSweep(SimulationState& state) {
     s.mode = SweepMode::ChainsOnly;
     double widest = 0.0;
     if (!fileBalls(s, widest)) return;
-    if (longestWalk(s) <= s.walkOnlyLength) {
+    if (longestWalk(s) <= s.walkOnlyLength || walksCostLittle(s, s.walkExcessPerBall)) {
         s.mode = SweepMode::WalkOnly;
         leaveListsOut(s.lists);
         return;

@@ -56,6 +56,11 @@ constexpr int32_t shortChainLength = 160;
 // When no search of a sweep can walk more than this many balls, the sweep
 // walks them all and makes no index: the index would cost more than it saves.
 constexpr int32_t defaultWalkOnlyLength = 320;
+// Making the index and keeping it current costs a sweep about as much as
+// testing this many more balls in each search's walk. So a sweep also walks
+// them all when its searches together would walk no more than this many
+// balls a ball beyond what the index would have them walk.
+constexpr int32_t defaultWalkExcessPerBall = 40;
 
 // Searches of balls inside the grid since the search was made, by how they
 // were served, and how often its other paths ran.
@@ -102,10 +107,13 @@ struct Session {
     SimulationState* state = nullptr;
     SweepMode mode = SweepMode::FewBalls;
     // A sweep in which no search can walk more than this many balls walks the
-    // copies of the chains and makes no index. 0 makes every sweep with long
-    // enough chains use the index, which the tests use to reach its paths
-    // with small populations.
+    // copies of the chains and makes no index. 0 here and below 0 in
+    // walkExcessPerBall make every sweep with long enough chains use the
+    // index, which the tests use to reach its paths with small populations.
     int32_t walkOnlyLength = defaultWalkOnlyLength;
+    // A sweep whose searches would walk no more than this many balls a ball
+    // beyond shortChainLength walks the copies too; below 0, none does.
+    int32_t walkExcessPerBall = defaultWalkExcessPerBall;
 
     // By item, the ball's list position in this sweep.
     int32_t count = 0;

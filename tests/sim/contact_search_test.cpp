@@ -128,7 +128,7 @@ TEST_P(ContactSearch, AgreesWithTheChainWalkToTheLastBit) {
     p.setup(plain);
     FastContactSearch fastSearch;
     PlainContactSearch plainSearch;
-    if (indexEverySweep) FastSearchTestAccess::setWalkOnlyLength(fastSearch, 0);
+    if (indexEverySweep) FastSearchTestAccess::indexEverySweep(fastSearch);
     ASSERT_GT(fast.balls.count, 0);
     ASSERT_TRUE(sameBalls(fast, plain));
     QuietHost host;
@@ -195,7 +195,7 @@ struct CrowdedSweep {
             crowded(*s);
             rebuildBins(*s);
         }
-        FastSearchTestAccess::setWalkOnlyLength(search, 0);
+        FastSearchTestAccess::indexEverySweep(search);
         search.beginSweep(fast);
     }
     SimulationState fast;
@@ -307,12 +307,19 @@ TEST(ContactSearchOrderDeathTest, CallsOutOfTheSweepsOrderStopADebugBuild) {
 }
 #endif
 
-// After the first steps have sized the index, a step allocates nothing.
+// After the first steps have sized the index, a step allocates nothing. The
+// small rooms walk their chains as the program runs them, so the index is
+// made for them in every sweep here.
 TEST(ContactSearchMemory, StepsAllocateNothingOnceWarm) {
-    for (void (*setup)(SimulationState&) : {+[](SimulationState& s) { mixedDefault(s, 4712); }, crowded, notANumberRadius}) {
+    const struct {
+        void (*setup)(SimulationState&);
+        bool indexEverySweep;
+    } rooms[] = {{[](SimulationState& s) { mixedDefault(s, 4712); }, false}, {crowded, true}, {notANumberRadius, true}};
+    for (const auto& room : rooms) {
         SimulationState state;
-        setup(state);
+        room.setup(state);
         FastContactSearch search;
+        if (room.indexEverySweep) FastSearchTestAccess::indexEverySweep(search);
         QuietHost host;
         const long long before = allocationCount();
         runStep(state, host, search, false);
@@ -337,7 +344,7 @@ TEST(ContactSearchMemory, ALaterSweepWithTheIndexAllocatesNothing) {
     runStep(state, host, search, false);
     ASSERT_EQ(FastSearchTestAccess::counts(search).indexed, 0) << "the warm-up is meant to walk only";
     const long long warm = allocationCount();
-    FastSearchTestAccess::setWalkOnlyLength(search, 0);
+    FastSearchTestAccess::indexEverySweep(search);
     for (int i = 0; i < 10; ++i) runStep(state, host, search, false);
     EXPECT_EQ(allocationCount(), warm);
     EXPECT_GT(FastSearchTestAccess::counts(search).indexed, 0);

@@ -9,11 +9,11 @@
 namespace caloria {
 
 struct FastSearchTestAccess {
-    // A sweep in which no search can walk more than length balls walks the
-    // copies of the chains and makes no index; 0 makes every sweep with long
-    // enough chains use the index. Applies from the next sweep.
-    static void setWalkOnlyLength(FastContactSearch& search, int32_t length) {
-        search.session_->walkOnlyLength = length;
+    // Every sweep with long enough chains uses the index, however few
+    // searches it serves. Applies from the next sweep.
+    static void indexEverySweep(FastContactSearch& search) {
+        search.session_->walkOnlyLength = 0;
+        search.session_->walkExcessPerBall = -1;
     }
     static const fastsearch::SearchCounts& counts(const FastContactSearch& search) { return search.session_->counts; }
 };
