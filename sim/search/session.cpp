@@ -181,6 +181,21 @@ inline void prefetchAhead(const Session& s, int32_t self) {
     }
 }
 
+// Whether what the sweep keeps of a ball (its copy, its entry in the index,
+// whether the lists vouch for it) shows where it is now. So it does for a
+// ball about to be searched, when every move was reported.
+[[maybe_unused]] bool keptWhereItIs(const Session& s, int32_t item, const Ball& ball) {
+    if (s.filedOf[item] == unfiled) return true;  // kept nowhere
+    if (s.copies.made) {
+        const int32_t at = s.copies.walkOf[item];
+        if (!samePlace(s.copies.x[at], ball.x) || !samePlace(s.copies.y[at], ball.y)) return false;
+    }
+    if (s.mode != SweepMode::Indexed) return true;
+    const Entry& e = s.index.entries[s.slotOf[item]];
+    if (!samePlace(e.x, ball.x) || !samePlace(e.y, ball.y)) return false;
+    return s.lists.state != ListsState::Valid || s.lists.mover[item] != 0 || trusted(s.lists, item, ball);
+}
+
 // A search the index cannot serve: the chain walk itself.
 void walkTheChains(Session& s, Ball& ball, int64_t& counter) {
     BinCell cell;
@@ -259,6 +274,7 @@ void FastContactSearch::search(Ball& ball) {
         return;
     }
     s.lastSearched = self;
+    assert(keptWhereItIs(s, self, ball));
     SearchedBins searched;
     if (!searchedBins(*s.state, ball, searched)) return;
     // Left to the next search or move: only a new gathering of this search

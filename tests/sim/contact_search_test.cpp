@@ -296,7 +296,7 @@ TEST(ContactSearchOrderDeathTest, CallsOutOfTheSweepsOrderStopADebugBuild) {
         {"a ball moved mid-sweep and not reported",
          [](CrowdedSweep& room) {
              Ball* moved = room.fast.balls.first->next->next;
-             moved->x += 2.0 * moved->radius;
+             moved->x += 0.01 * moved->radius;
              for (Ball* b = room.fast.balls.first; b != nullptr; b = b->next) room.search.search(*b);
          }},
     };
