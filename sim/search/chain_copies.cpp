@@ -14,6 +14,7 @@ void reserveCopies(ChainCopies& copies, size_t count) {
     ensureSize(copies.y, count);
     ensureSize(copies.radius, count);
     ensureSize(copies.item, count);
+    ensureSize(copies.ball, count);
     ensureSize(copies.walkOf, count);
     ensureSize(copies.binStart, binCount + 1);
     ensureSize(copies.binFill, binCount);
@@ -38,6 +39,7 @@ void makeCopies(ChainCopies& copies, std::span<Ball* const> balls, std::span<con
         copies.y[at] = b.y;
         copies.radius[at] = b.radius;
         copies.item[at] = i;
+        copies.ball[at] = balls[i];
         copies.walkOf[i] = at;
     }
     copies.made = true;

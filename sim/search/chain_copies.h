@@ -20,7 +20,7 @@ namespace caloria::fastsearch {
 
 // Each bin's chain in chain order (the reverse of list order), as columns of
 // the balls' present places: the ball at walk position m lies at x[m], y[m],
-// with radius[m], and is item[m]; bin b holds positions binStart[b] to
+// with radius[m], and is item[m] at ball[m]; bin b holds positions binStart[b] to
 // binStart[b + 1]; walkOf gives an item's position. A walk reads its chains
 // from these runs of memory instead of from each ball, two balls at a time.
 // Made at the first walk of a sweep, which the sweeps of long chains never
@@ -33,6 +33,7 @@ struct ChainCopies {
     Buffer<double> y;
     Buffer<double> radius;
     Buffer<int32_t> item;
+    Buffer<Ball*> ball;  // kept beside item: a walk finds the ball without a read more
     Buffer<int32_t> walkOf;
 };
 

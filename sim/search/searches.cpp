@@ -136,7 +136,7 @@ void walkShortChains(Session& s, Ball& ball, int32_t self, const SearchedBins& s
             m = firstTouching(copies, m, end, x, y, ownRadius);
             if (m == end) return;
             const int32_t item = copies.item[m];
-            collide(state, ball, *s.balls[item]);
+            collide(state, ball, *copies.ball[m]);
             refresh(s, item);
             x = ball.x;
             y = ball.y;
