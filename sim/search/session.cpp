@@ -104,8 +104,7 @@ int32_t longestWalk(const Session& s) {
 // no more than limitPerBall balls a ball beyond what a gathering costs (the
 // short chains they would walk anyway), each search counted as it would be
 // from where its ball stands now.
-bool walksCostLittle(const Session& s, int32_t limitPerBall) {
-    if (limitPerBall < 0) return false;
+bool countWalksCostLittle(const Session& s, int32_t limitPerBall) {
     const int64_t limit = static_cast<int64_t>(limitPerBall) * s.count;
     int64_t excess = 0;
     for (int32_t i = 0; i < s.count; ++i) {
@@ -117,6 +116,18 @@ bool walksCostLittle(const Session& s, int32_t limitPerBall) {
         if (excess > limit) return false;
     }
     return true;
+}
+
+// The same, counted again every walkCostSweeps sweeps only.
+bool walksCostLittle(Session& s) {
+    if (s.walkExcessPerBall < 0) return false;
+    if (s.walksCheapFor > 0) {
+        s.walksCheapFor -= 1;
+        return s.walksCheap;
+    }
+    s.walksCheap = countWalksCostLittle(s, s.walkExcessPerBall);
+    s.walksCheapFor = walkCostSweeps - 1;
+    return s.walksCheap;
 }
 
 // The item of ball in this sweep, looked for first where the sweep's order
@@ -230,7 +241,7 @@ void FastContactSearch::beginSweep(SimulationState& state) {
     s.mode = SweepMode::ChainsOnly;
     double widest = 0.0;
     if (!fileBalls(s, widest)) return;
-    if (longestWalk(s) <= s.walkOnlyLength || walksCostLittle(s, s.walkExcessPerBall)) {
+    if (longestWalk(s) <= s.walkOnlyLength || walksCostLittle(s)) {
         s.mode = SweepMode::WalkOnly;
         leaveListsOut(s.lists);
         return;

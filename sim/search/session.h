@@ -61,6 +61,8 @@ constexpr int32_t defaultWalkOnlyLength = 320;
 // them all when its searches together would walk no more than this many
 // balls a ball beyond what the index would have them walk.
 constexpr int32_t defaultWalkExcessPerBall = 40;
+// Sweeps that take the finding of that count, once made.
+constexpr int32_t walkCostSweeps = 8;
 
 // Searches of balls inside the grid since the search was made, by how they
 // were served, and how often its other paths ran.
@@ -114,6 +116,11 @@ struct Session {
     // A sweep whose searches would walk no more than this many balls a ball
     // beyond shortChainLength walks the copies too; below 0, none does.
     int32_t walkExcessPerBall = defaultWalkExcessPerBall;
+    // What that count found at the last sweep that made it, and for how many
+    // more sweeps it stands: the chains change little from step to step, and
+    // the count costs a pass over the balls.
+    bool walksCheap = false;
+    int32_t walksCheapFor = 0;
 
     // By item, the ball's list position in this sweep.
     int32_t count = 0;
