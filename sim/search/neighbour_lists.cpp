@@ -188,17 +188,24 @@ void prepareLists(NeighbourLists& lists, const SizeLevelIndex& index, int32_t he
     }
 }
 
-int32_t gatherFromLists(const NeighbourLists& lists, std::span<Ball* const> balls, std::span<const int32_t> filedOf,
-                        const Gather& g, const Ball& ball, int32_t self, Near* near) {
+int32_t gatherFromLists(const NeighbourLists& lists, const SizeLevelIndex& index, std::span<const int32_t> slotOf,
+                        std::span<Ball* const> balls, std::span<const int32_t> filedOf, const Gather& g,
+                        const Ball& ball, int32_t self, Near* near) {
     int32_t nearCount = keepIfAhead(g, filedOf[self], self, ball.x, ball.y, ball.radius, near, 0);
     const int32_t* const items = lists.listItems.data();
+    const Entry* const entries = index.entries.data();
+    // The listed balls are read from their entries, which lie by place in
+    // memory, so that the balls around one search share lines; the balls
+    // themselves lie in list order, scattered over the room.
     for (int32_t k = lists.listBegin[self]; k < lists.listEnd[self]; ++k) {
         const int32_t item = items[k];
         if (lists.mover[item] != 0) continue;  // met through the movers' grid
-        const Ball& b = *balls[item];
+        const int32_t slot = slotOf[item];
+        if (slot == none) continue;  // in no chain
+        const Entry& e = entries[slot];
         // A ball that left half the skin, with its move reported, is a mover.
-        assert(trusted(lists, item, b));
-        nearCount = keepIfAhead(g, filedOf[item], item, b.x, b.y, b.radius, near, nearCount);
+        assert(trusted(lists, item, *balls[item]));
+        nearCount = keepIfAhead(g, e.filed, item, e.x, e.y, e.radius, near, nearCount);
     }
     if (lists.moverCount == 0) return nearCount;
     // The ball may yet move by the skin from where it stands: half back to

@@ -60,7 +60,8 @@ void gatherAndReplay(Session& s, Ball& ball, int32_t self, const SearchedBins& s
             return;
         }
         const int32_t nearCount =
-            viaLists ? gatherFromLists(s.lists, ballsOf(s), filedOfBalls(s), g, ball, self, near)
+            viaLists ? gatherFromLists(s.lists, s.index, {s.slotOf.data(), static_cast<size_t>(s.count)}, ballsOf(s),
+                                       filedOfBalls(s), g, ball, self, near)
                      : gatherFromIndex(s.index, s.candidates.data(), g, ownReach, margin, near, s.counts.metAway);
         if (nearCount <= insertionSortLimit) {
             insertionSort(near, near + nearCount);

@@ -149,9 +149,9 @@ constexpr int32_t prefetchDistance = 8;
 // memory, and each read waits for it. The order is known, so a search asks
 // for the lines of the searches to come, in stages, each stage reading only
 // what the one before asked for: two distances ahead the list; one distance
-// ahead the listed balls' pointers, bins, mover marks and index slots, and
-// the ball's own entry; half a distance ahead the listed balls themselves and
-// their entries. Only speed depends on this. (Inlined: as a function of its
+// ahead the listed balls' index slots, mover marks and bases, and the ball's
+// own entry; half a distance ahead the listed balls' entries, which hold all
+// a gathering from the lists reads of them. Only speed depends on this. (Inlined: as a function of its
 // own it would have no effect the compiler keeps, and its calls would go.)
 #if defined(__GNUC__) || defined(__clang__)
 __attribute__((always_inline))
@@ -167,8 +167,6 @@ inline void prefetchAhead(const Session& s, int32_t self) {
         if (lists.base[coming].listed) {
             for (int32_t k = lists.listBegin[coming]; k < lists.listEnd[coming]; ++k) {
                 const int32_t item = items[k];
-                prefetch(&s.balls[item]);
-                prefetch(&s.filedOf[item]);
                 prefetch(&s.slotOf[item]);
                 prefetch(&lists.mover[item]);
                 prefetch(&lists.base[item]);
@@ -185,7 +183,6 @@ inline void prefetchAhead(const Session& s, int32_t self) {
     if (next < s.count && lists.base[next].listed) {
         for (int32_t k = lists.listBegin[next]; k < lists.listEnd[next]; ++k) {
             const int32_t item = items[k];
-            prefetch(s.balls[item]);
             const int32_t slot = s.slotOf[item];
             if (slot != none) prefetch(&index.entries[slot]);
         }
