@@ -189,14 +189,14 @@ void prepareLists(NeighbourLists& lists, const SizeLevelIndex& index, int32_t he
 }
 
 int32_t gatherFromLists(const NeighbourLists& lists, const SizeLevelIndex& index, std::span<const int32_t> slotOf,
-                        std::span<Ball* const> balls, std::span<const int32_t> filedOf, const Gather& g,
-                        const Ball& ball, int32_t self, Near* near) {
+                        [[maybe_unused]] std::span<Ball* const> balls, std::span<const int32_t> filedOf,
+                        const Gather& g, const Ball& ball, int32_t self, Near* near) {
     int32_t nearCount = keepIfAhead(g, filedOf[self], self, ball.x, ball.y, ball.radius, near, 0);
     const int32_t* const items = lists.listItems.data();
     const Entry* const entries = index.entries.data();
-    // The listed balls are read from their entries, which lie by place in
-    // memory, so that the balls around one search share lines; the balls
-    // themselves lie in list order, scattered over the room.
+    // The balls are read from their entries, which lie by place in memory,
+    // so that the balls around one search share lines; the balls themselves
+    // lie in list order, scattered over the room.
     for (int32_t k = lists.listBegin[self]; k < lists.listEnd[self]; ++k) {
         const int32_t item = items[k];
         if (lists.mover[item] != 0) continue;  // met through the movers' grid
@@ -218,12 +218,14 @@ int32_t gatherFromLists(const NeighbourLists& lists, const SizeLevelIndex& index
         for (int32_t c = cells.c0; c <= cells.c1; ++c) {
             for (int32_t item = lists.moverHead[r * grid.columns + c]; item != none; item = lists.moverNext[item]) {
                 if (item == self) continue;
-                const Ball& b = *balls[item];
+                const int32_t slot = slotOf[item];
+                if (slot == none) continue;  // in no chain
+                const Entry& b = entries[slot];
                 const double dx = b.x - g.x;
                 const double dy = b.y - g.y;
                 const double within = (own + std::fabs(b.radius)) * reachScale + lists.skin + reachSlack;
                 if (dx * dx + dy * dy <= within * within) {
-                    nearCount = keepIfAhead(g, filedOf[item], item, b.x, b.y, b.radius, near, nearCount);
+                    nearCount = keepIfAhead(g, b.filed, item, b.x, b.y, b.radius, near, nearCount);
                 }
             }
         }

@@ -107,9 +107,9 @@ void leaveListsOut(NeighbourLists& lists);
 
 // Every ball of the searched chains, of higher rank, that the trusted ball
 // self (in bin filedOf[self]) can touch while it stays within half the skin
-// of its base. The listed balls are read from their entries in the index
-// (slotOf), kept at their present places; the movers from the balls. slotOf,
-// balls and filedOf are by item.
+// of its base. The balls are read from their entries in the index (slotOf),
+// kept at their present places (debug builds check the listed ones against
+// balls). slotOf, balls and filedOf are by item.
 int32_t gatherFromLists(const NeighbourLists& lists, const SizeLevelIndex& index, std::span<const int32_t> slotOf,
                         std::span<Ball* const> balls, std::span<const int32_t> filedOf, const Gather& g,
                         const Ball& ball, int32_t self, Near* near);
