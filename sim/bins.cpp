@@ -1,5 +1,6 @@
 #include "sim/bins.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -92,7 +93,8 @@ void rebuildBins(SimulationState& state) {
             head = ball;
         }
     }
-    state.bins.rebuilds += 1;
+    static std::atomic<uint64_t> stamps{0};
+    state.bins.rebuildStamp = stamps.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 namespace {

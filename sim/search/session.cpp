@@ -222,9 +222,8 @@ void FastContactSearch::beginSweep(SimulationState& state) {
     // The sweep's chains are the ones rebuildBins made for it: a sweep
     // begun on the chains of the one before would meet balls by where they
     // were before it.
-    assert(&state != s.sweptState || state.bins.rebuilds != s.sweptRebuild);
-    s.sweptState = &state;
-    s.sweptRebuild = state.bins.rebuilds;
+    assert(state.bins.rebuildStamp != s.sweptRebuild);
+    s.sweptRebuild = state.bins.rebuildStamp;
     s.lastBall = nullptr;
     s.state = &state;
     s.lastSearched = none;

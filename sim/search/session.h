@@ -149,9 +149,8 @@ struct Session {
     SearchCounts counts;
 
     // What the checks of the call order remember: the ball searched last in
-    // this sweep, and the state and bin rebuild the last sweep began on.
+    // this sweep, and the bin rebuild the last sweep began on.
     const Ball* lastBall = nullptr;
-    const SimulationState* sweptState = nullptr;
     uint64_t sweptRebuild = 0;
 };
 
