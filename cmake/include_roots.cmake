@@ -25,10 +25,10 @@
 # leaves its root too. Globs with CONFIGURE_DEPENDS make a new header appear
 # in its root at the next build.
 
-# caloria_include_root(<target> <header>...): the headers (absolute paths
-# under the source folder) become the public include root of <target>.
-function(caloria_include_root target)
-  set(root ${CMAKE_BINARY_DIR}/include_roots/${target})
+# caloria_forwarding_root(<root> <target> <header>...): the folder <root>
+# holds a forwarding header for each of the headers (absolute paths under the
+# source folder), and nothing else.
+function(caloria_forwarding_root root target)
   set(wanted)
   foreach(header ${ARGN})
     file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${header})
@@ -42,5 +42,24 @@ function(caloria_include_root target)
       file(REMOVE ${file})
     endif()
   endforeach()
+endfunction()
+
+# caloria_include_root(<target> <header>...): the headers become the public
+# include root of <target>.
+function(caloria_include_root target)
+  set(root ${CMAKE_BINARY_DIR}/include_roots/${target})
+  caloria_forwarding_root(${root} ${target} ${ARGN})
   target_include_directories(${target} PUBLIC ${root})
+endfunction()
+
+# caloria_private_root(<target> <access> <header>...): the headers become a
+# private include root of <target>, seen by its own sources only. <access> is
+# made an interface library that carries the root, for the tests of <target>
+# that need its private parts; nothing else should link it.
+function(caloria_private_root target access)
+  set(root ${CMAKE_BINARY_DIR}/include_roots/${target}.private)
+  caloria_forwarding_root(${root} ${target} ${ARGN})
+  target_include_directories(${target} PRIVATE ${root})
+  add_library(${access} INTERFACE)
+  target_include_directories(${access} INTERFACE ${root})
 endfunction()

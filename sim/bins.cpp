@@ -1,5 +1,6 @@
 #include "sim/bins.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -92,6 +93,8 @@ void rebuildBins(SimulationState& state) {
             head = ball;
         }
     }
+    static std::atomic<uint64_t> stamps{0};
+    state.bins.rebuildStamp = stamps.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 namespace {

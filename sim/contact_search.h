@@ -12,10 +12,11 @@ namespace caloria {
 struct Ball;
 struct SimulationState;
 
-// The calls of one sweep, in this order:
+// The calls of one sweep, in this order (debug builds of the fast search
+// check it):
 //  - beginSweep(state) once, after rebuildBins and before any ball is treated;
-//  - for each ball, search(ball) after its thermal update, then ballMoved(ball)
-//    after its motion.
+//  - for each ball in list order, from the first, search(ball) after its
+//    thermal update, then ballMoved(ball) after its motion.
 // Whatever else moves a ball during the sweep reports it through ballMoved as
 // well; a search keeps track of the balls its own contacts move.
 //
@@ -44,37 +45,13 @@ private:
     SimulationState* state_ = nullptr;
 };
 
-// Searches of balls inside the grid since the fast search was made, by how
-// they were served, and how often its other paths ran.
-struct ContactSearchCounts {
-    // From the index or the neighbour lists.
-    int64_t indexed = 0;
-    // By walking the copies of the chains because they were short, or by
-    // walking the chains in a sweep with too few balls for any chain to be
-    // long (where every search, inside the grid or not, counts here).
-    int64_t shortChains = 0;
-    // By walking the chains (in part or whole) because the index could not
-    // vouch for the result.
-    int64_t fallBack = 0;
-    // Of the indexed ones: served from the neighbour lists alone.
-    int64_t listed = 0;
-    // Gatherings made again within a search, when a push carried the ball
-    // beyond what the balls gathered around it could vouch for.
-    int64_t regathered = 0;
-    // Balls a gathering found within reach in the away lists, the lists of
-    // balls that have left the cell they were filed in at the sweep's start.
-    int64_t metAway = 0;
-    // Times the neighbour lists were left out for a pause, since they lasted
-    // too few steps or did not fit in the room kept for them.
-    int64_t listPauses = 0;
-};
-
 namespace fastsearch {
 struct Session;
 }
 
 // The fast search: the same effective collide calls as the chain walk, found
-// from an index of the balls' present places (see fast_search_parts.h).
+// from an index of the balls' present places (its parts are private to the
+// model, in sim/search/).
 class FastContactSearch final : public ContactSearch {
 public:
     FastContactSearch();
@@ -86,15 +63,9 @@ public:
     void search(Ball& ball) override;
     void ballMoved(Ball& ball) override;
 
-    // A sweep in which no search can walk more than `length` balls walks the
-    // copies of the chains and makes no index (320 unless set). 0 makes every
-    // sweep with long enough chains use the index, which the tests use to
-    // reach its paths with small populations. Applies from the next sweep.
-    void setWalkOnlyLength(int32_t length);
-
-    const ContactSearchCounts& counts() const;
-
 private:
+    // The tests' way to its knobs and counters (tests/sim).
+    friend struct FastSearchTestAccess;
     std::unique_ptr<fastsearch::Session> session_;
 };
 

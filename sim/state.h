@@ -42,6 +42,10 @@ constexpr int binGridRows = 60;
 
 struct BinGrid {
     Ball* heads[binGridColumns * binGridRows] = {};
+    // Set by each rebuildBins to a number no other rebuild in the process
+    // has had: a contact search that relies on chains made for the sweep it
+    // begins can tell they are new, whichever state it is handed.
+    uint64_t rebuildStamp = 0;
 };
 
 // Heads of one column lie together, with a stride of 60 whatever the rows in use.

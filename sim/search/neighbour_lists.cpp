@@ -1,24 +1,12 @@
-// The neighbour lists of the fast contact search, and when they pay.
-//
-// Most searches are served without scanning the index. When the lists are
-// made, every ball the index holds gets the list of the balls lying within
-// its radius, theirs and a skin of each other, their places noted as the
-// base. A ball that has since moved by no more than half the skin from its
-// base is "trusted"; any other ball is a "mover", kept in a grid of its own by
-// where it is now. Two trusted balls that touch lay within the sum of their
-// radii and the skin of each other at the base (each moved at most half of
-// it), so each is in the other's list. A search of a trusted ball therefore
-// finds every ball it can touch among its list and the movers around it, for
-// as long as its own pushes keep it within half the skin of its base; when a
-// push carries it further, the rest of the search gathers from the index.
-// The lists are made again when the movers become too many; lists that last
-// too few steps are left out for a while.
+// The neighbour lists of the fast contact search, and when they pay (see
+// neighbour_lists.h).
+#include "sim/search/neighbour_lists.h"
+
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <functional>
-
-#include "sim/search/fast_search_parts.h"
 
 namespace caloria::fastsearch {
 
@@ -51,20 +39,17 @@ void unlinkMover(NeighbourLists& lists, int32_t item) {
     lists.moverCell[item] = none;
 }
 
-void pause(Session& s, int32_t steps) {
-    s.lists.state = ListsState::Paused;
-    s.lists.pauseLeft = steps;
-    s.counts.listPauses += 1;
+void pause(NeighbourLists& lists, int32_t steps, int64_t& pauses) {
+    lists.state = ListsState::Paused;
+    lists.pauseLeft = steps;
+    pauses += 1;
 }
 
 // Makes the lists from the index just built, where every ball it holds is at
 // home and at its present place. False when they would not fit in the room
 // kept for them: balls that crowd have too many neighbours for lists to pay.
-bool buildLists(Session& s, int32_t held) {
-    NeighbourLists& lists = s.lists;
-    const SizeLevelIndex& index = s.index;
+bool buildLists(NeighbourLists& lists, const SizeLevelIndex& index, int32_t held, int32_t n) {
     // Every vector here was sized for this many balls when the sweep began.
-    const int32_t n = s.count;
     std::fill(lists.base.begin(), lists.base.begin() + n, Base{0.0, 0.0, 0.0, false});
     double smallest = 0.0;
     for (int32_t slot = 0; slot < held; ++slot) {
@@ -146,10 +131,10 @@ void leaveListsOut(NeighbourLists& lists) {
     if (lists.state == ListsState::Valid) lists.state = ListsState::Absent;
 }
 
-void prepareLists(Session& s, int32_t held, double widest) {
-    NeighbourLists& lists = s.lists;
+void prepareLists(NeighbourLists& lists, const SizeLevelIndex& index, int32_t held, std::span<Ball* const> balls,
+                  RoomSize room, double widest, int64_t& pauses) {
     // Every vector here was sized for this many balls when the sweep began.
-    const int32_t n = s.count;
+    const int32_t n = static_cast<int32_t>(balls.size());
     if (lists.state == ListsState::Paused) {
         lists.pauseLeft -= 1;
         if (lists.pauseLeft == 0) lists.state = ListsState::Absent;
@@ -160,7 +145,7 @@ void prepareLists(Session& s, int32_t held, double widest) {
     int32_t movers = 0;
     if (!remake) {
         for (int32_t i = 0; i < n; ++i) {
-            const uint8_t moved = trusted(lists, i, *s.balls[i]) ? 0 : 1;
+            const uint8_t moved = trusted(lists, i, *balls[i]) ? 0 : 1;
             lists.mover[i] = moved;
             movers += moved;
         }
@@ -170,12 +155,12 @@ void prepareLists(Session& s, int32_t held, double widest) {
         if (valid && lists.stepsSinceMade < minListSteps) {
             // Each failure in a row doubles the pause.
             lists.nextPause = std::clamp(2 * lists.nextPause, listPauseSteps, maxListPauseSteps);
-            pause(s, lists.nextPause);
+            pause(lists, lists.nextPause, pauses);
             return;
         }
         if (valid) lists.nextPause = 0;  // they lasted
-        if (!buildLists(s, held)) {
-            pause(s, maxListPauseSteps);
+        if (!buildLists(lists, index, held, n)) {
+            pause(lists, maxListPauseSteps, pauses);
             return;
         }
         lists.stepsSinceMade = 0;
@@ -193,25 +178,34 @@ void prepareLists(Session& s, int32_t held, double widest) {
     grid = Level{};
     grid.maxRadius = widest + lists.skin;
     grid.members = n;
-    placeLevel(*s.state, grid, 0, 0);
+    placeLevel(room, grid, 0, 0);
     lists.moverWidest = widest;
     std::fill(lists.moverHead.begin(), lists.moverHead.begin() + grid.columns * grid.rows, none);
     std::fill(lists.moverCell.begin(), lists.moverCell.begin() + n, none);
     if (movers == 0) return;
     for (int32_t i = 0; i < n; ++i) {
-        if (lists.mover[i] != 0) placeMover(lists, i, *s.balls[i]);
+        if (lists.mover[i] != 0) placeMover(lists, i, *balls[i]);
     }
 }
 
-int32_t gatherFromLists(const Session& s, const Gather& g, const Ball& ball, int32_t self, Near* near) {
-    const NeighbourLists& lists = s.lists;
-    int32_t nearCount = keepIfAhead(g, s.filedOf[self], self, ball.x, ball.y, ball.radius, near, 0);
+int32_t gatherFromLists(const NeighbourLists& lists, const SizeLevelIndex& index, std::span<const int32_t> slotOf,
+                        [[maybe_unused]] std::span<Ball* const> balls, std::span<const int32_t> filedOf,
+                        const Gather& g, const Ball& ball, int32_t self, Near* near) {
+    int32_t nearCount = keepIfAhead(g, filedOf[self], self, ball.x, ball.y, ball.radius, near, 0);
     const int32_t* const items = lists.listItems.data();
+    const Entry* const entries = index.entries.data();
+    // The balls are read from their entries, which lie by place in memory,
+    // so that the balls around one search share lines; the balls themselves
+    // lie in list order, scattered over the room.
     for (int32_t k = lists.listBegin[self]; k < lists.listEnd[self]; ++k) {
         const int32_t item = items[k];
         if (lists.mover[item] != 0) continue;  // met through the movers' grid
-        const Ball& b = *s.balls[item];
-        nearCount = keepIfAhead(g, s.filedOf[item], item, b.x, b.y, b.radius, near, nearCount);
+        const int32_t slot = slotOf[item];
+        if (slot == none) continue;  // in no chain
+        const Entry& e = entries[slot];
+        // A ball that left half the skin, with its move reported, is a mover.
+        assert(trusted(lists, item, *balls[item]));
+        nearCount = keepIfAhead(g, e.filed, item, e.x, e.y, e.radius, near, nearCount);
     }
     if (lists.moverCount == 0) return nearCount;
     // The ball may yet move by the skin from where it stands: half back to
@@ -224,12 +218,14 @@ int32_t gatherFromLists(const Session& s, const Gather& g, const Ball& ball, int
         for (int32_t c = cells.c0; c <= cells.c1; ++c) {
             for (int32_t item = lists.moverHead[r * grid.columns + c]; item != none; item = lists.moverNext[item]) {
                 if (item == self) continue;
-                const Ball& b = *s.balls[item];
+                const int32_t slot = slotOf[item];
+                if (slot == none) continue;  // in no chain
+                const Entry& b = entries[slot];
                 const double dx = b.x - g.x;
                 const double dy = b.y - g.y;
                 const double within = (own + std::fabs(b.radius)) * reachScale + lists.skin + reachSlack;
                 if (dx * dx + dy * dy <= within * within) {
-                    nearCount = keepIfAhead(g, s.filedOf[item], item, b.x, b.y, b.radius, near, nearCount);
+                    nearCount = keepIfAhead(g, b.filed, item, b.x, b.y, b.radius, near, nearCount);
                 }
             }
         }

@@ -1,13 +1,10 @@
-// The size-level index of the fast contact search: every ball the index can
-// hold, filed at the start of a sweep in the cell of its size level that holds
-// its centre, and kept current as balls move. A ball that leaves its home cell
-// stays in the cell's run of slots (passed over there) and joins the away list
-// of the cell where it is now.
+// The size-level index of the fast contact search (see size_level_index.h).
+#include "sim/search/size_level_index.h"
+
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
-
-#include "sim/search/fast_search_parts.h"
 
 namespace caloria::fastsearch {
 
@@ -48,13 +45,17 @@ void removeAway(SizeLevelIndex& index, int32_t slot) {
     index.awayInRow[rowOfCell(index, slot, cell)] -= 1;
 }
 
-}  // namespace
-
-size_t cellLimitFor(size_t count) {
-    // A level has at most cellsPerBall a ball and nine more; the movers' grid
-    // is one such level.
-    return static_cast<size_t>(cellsPerBall) * count + 9 * static_cast<size_t>(maxLevels) + 1;
+// Whether the entry lies within reach of the gathering point: the disc test
+// of the pair, widened by the margin and the slack. Written without branches
+// by the callers: which entries pass cannot be predicted, and a scan sees many.
+inline bool withinReach(const Gather& g, const Entry& e, double ownReach) {
+    const double dx = e.x - g.x;
+    const double dy = e.y - g.y;
+    const double reach = (ownReach + std::fabs(e.radius)) * reachScale + g.slack;
+    return dx * dx + dy * dy <= reach * reach;
 }
+
+}  // namespace
 
 void reserveIndex(SizeLevelIndex& index, size_t count) {
     ensureSize(index.entries, count);
@@ -70,9 +71,9 @@ void reserveIndex(SizeLevelIndex& index, size_t count) {
     ensureSize(index.awayInRow, cellLimit);
 }
 
-void placeLevel(const SimulationState& state, Level& level, int32_t firstCell, int32_t firstRow) {
-    const double w = state.halfWidth;
-    const double h = state.halfHeight;
+void placeLevel(RoomSize room, Level& level, int32_t firstCell, int32_t firstRow) {
+    const double w = room.halfWidth;
+    const double h = room.halfHeight;
     // Radii below a quarter of a pixel get cells of a pixel; and no level
     // gets more cells than a few per ball, however small its balls.
     double cell = std::max(cellPerRadius * level.maxRadius, 1.0);
@@ -121,17 +122,18 @@ void refileEntry(SizeLevelIndex& index, int32_t slot) {
     }
 }
 
-int32_t buildIndex(Session& s, double widest) {
-    SizeLevelIndex& index = s.index;
-    const int32_t n = s.count;
+int32_t buildIndex(SizeLevelIndex& index, RoomSize room, std::span<Staged> staged, std::span<const int32_t> filedOf,
+                   std::span<int32_t> slotOf, int32_t binsUsed, double widest) {
+    assert(staged.size() == filedOf.size() && slotOf.size() == filedOf.size());
+    const int32_t n = static_cast<int32_t>(filedOf.size());
     // Radii are fixed for the sweep: group them by size, the widest first.
     // Tallied in locals: the compiler cannot keep the levels' own fields in
     // registers across the stores of the loop.
     int32_t members[maxLevels] = {};
     double maxRadius[maxLevels] = {};
     for (int32_t i = 0; i < n; ++i) {
-        const double r = s.staged[i].radius;
-        if (s.filedOf[i] == unfiled || !regular(r)) continue;
+        const double r = staged[i].radius;
+        if (filedOf[i] == unfiled || !regular(r)) continue;
         const int level = levelFor(r, widest);
         members[level] += 1;
         maxRadius[level] = std::max(maxRadius[level], std::fabs(r));
@@ -145,7 +147,7 @@ int32_t buildIndex(Session& s, double widest) {
     int32_t cellRows = 0;
     for (Level& level : index.levels) {
         if (level.members == 0) continue;
-        placeLevel(*s.state, level, cells, cellRows);
+        placeLevel(room, level, cells, cellRows);
         cells += level.columns * level.rows;
         cellRows += level.rows;
     }
@@ -157,11 +159,11 @@ int32_t buildIndex(Session& s, double widest) {
     // Slots in cell order (a counting sort); balls the index cannot hold come
     // last and belong to no cell.
     std::fill(index.cellStart.begin(), index.cellStart.begin() + cells + 1, 0);
-    std::fill(index.irregularInBin.begin(), index.irregularInBin.begin() + s.binsUsed, 0);
+    std::fill(index.irregularInBin.begin(), index.irregularInBin.begin() + binsUsed, 0);
     int32_t held = 0;
     for (int32_t i = 0; i < n; ++i) {
-        if (s.filedOf[i] == unfiled) continue;
-        Staged& b = s.staged[i];
+        if (filedOf[i] == unfiled) continue;
+        Staged& b = staged[i];
         if (regular(b.x) && regular(b.y) && regular(b.radius)) {
             const int level = levelFor(b.radius, widest);
             b.cell = cellAt(index.levels[level], b.x, b.y);
@@ -171,28 +173,69 @@ int32_t buildIndex(Session& s, double widest) {
         } else {
             b.cell = none;
             b.level = regular(b.radius) ? static_cast<uint8_t>(levelFor(b.radius, widest)) : 0;
-            index.irregularInBin[s.filedOf[i]] += 1;
+            index.irregularInBin[filedOf[i]] += 1;
         }
     }
     for (int32_t c = 0; c < cells; ++c) index.cellStart[c + 1] += index.cellStart[c];
     std::copy(index.cellStart.begin(), index.cellStart.begin() + cells, index.cellFill.begin());
     int32_t irregularSlot = held;
     for (int32_t i = 0; i < n; ++i) {
-        s.slotOf[i] = none;
-        const int32_t f = s.filedOf[i];
+        slotOf[i] = none;
+        const int32_t f = filedOf[i];
         if (f == unfiled) continue;
-        const Staged& b = s.staged[i];
+        const Staged& b = staged[i];
         const bool inCell = b.cell != none;
         const int32_t slot = inCell ? index.cellFill[b.cell]++ : irregularSlot++;
         index.homeCell[slot] = b.cell;
         index.levelOf[slot] = b.level;
         index.entries[slot] = Entry{b.x, b.y, b.radius, i, f, none, inCell ? Place::Home : Place::Irregular};
         index.awayCell[slot] = none;
-        s.slotOf[i] = slot;
+        slotOf[i] = slot;
     }
     std::fill(index.awayHead.begin(), index.awayHead.begin() + cells, none);
     std::fill(index.awayInRow.begin(), index.awayInRow.begin() + cellRows, 0);
     return held;
+}
+
+// Every ball of the searched chains, of higher rank, that the ball could
+// touch from anywhere within margin of where it stands. Home cells are
+// scanned in runs for balls within reach (without branches), the few of those
+// are then checked for chain and rank; the away lists of the rows that have
+// any are walked cell by cell.
+int32_t gatherFromIndex(const SizeLevelIndex& index, int32_t* candidates, const Gather& g, double ownReach,
+                        double margin, Near* near, int64_t& metAway) {
+    const Entry* const entries = index.entries.data();
+    int32_t nearCount = 0;
+    int32_t candidateCount = 0;
+    for (const Level& level : index.levels) {
+        if (level.members == 0) continue;
+        const double reach = (ownReach + level.maxRadius + margin) * reachScale + reachSlack;
+        const CellRange cells = cellsAround(level, g.x, g.y, reach);
+        for (int32_t r = cells.r0; r <= cells.r1; ++r) {
+            const int32_t rowCell = level.firstCell + r * level.columns;
+            const int32_t end = index.cellStart[rowCell + cells.c1 + 1];
+            for (int32_t slot = index.cellStart[rowCell + cells.c0]; slot < end; ++slot) {
+                candidates[candidateCount] = slot;
+                candidateCount += static_cast<int32_t>(withinReach(g, entries[slot], ownReach));
+            }
+            if (index.awayInRow[level.firstRow + r] == 0) continue;
+            for (int32_t c = cells.c0; c <= cells.c1; ++c) {
+                for (int32_t slot = index.awayHead[rowCell + c]; slot != none; slot = entries[slot].nextAway) {
+                    const Entry& e = entries[slot];
+                    if (withinReach(g, e, ownReach)) {
+                        metAway += 1;
+                        nearCount = keepIfAhead(g, e.filed, e.item, e.x, e.y, e.radius, near, nearCount);
+                    }
+                }
+            }
+        }
+    }
+    for (int32_t k = 0; k < candidateCount; ++k) {
+        const Entry& e = entries[candidates[k]];
+        // A ball that has left its home cell is met through its away list.
+        if (e.place == Place::Home) nearCount = keepIfAhead(g, e.filed, e.item, e.x, e.y, e.radius, near, nearCount);
+    }
+    return nearCount;
 }
 
 }  // namespace caloria::fastsearch

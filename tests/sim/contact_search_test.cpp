@@ -23,6 +23,7 @@
 #include "sim/random.h"
 #include "sim/state.h"
 #include "sim/thermal.h"
+#include "tests/sim/fast_search_test_access.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/files.h"
 #include "tests/support/quiet_host.h"
@@ -127,7 +128,7 @@ TEST_P(ContactSearch, AgreesWithTheChainWalkToTheLastBit) {
     p.setup(plain);
     FastContactSearch fastSearch;
     PlainContactSearch plainSearch;
-    if (indexEverySweep) fastSearch.setWalkOnlyLength(0);
+    if (indexEverySweep) FastSearchTestAccess::indexEverySweep(fastSearch);
     ASSERT_GT(fast.balls.count, 0);
     ASSERT_TRUE(sameBalls(fast, plain));
     QuietHost host;
@@ -152,7 +153,7 @@ TEST_P(ContactSearch, AgreesWithTheChainWalkToTheLastBit) {
     EXPECT_EQ(readFile(outputPath(name + "_fast.log")), readFile(outputPath(name + "_plain.log")));
 
     // The comparison means little unless the paths it is about were taken.
-    const ContactSearchCounts counts = fastSearch.counts();
+    const fastsearch::SearchCounts counts = FastSearchTestAccess::counts(fastSearch);
     EXPECT_GT(counts.indexed + counts.shortChains, 0);
     if (!indexEverySweep) {
         EXPECT_GT(counts.shortChains, 0);
@@ -194,7 +195,7 @@ struct CrowdedSweep {
             crowded(*s);
             rebuildBins(*s);
         }
-        search.setWalkOnlyLength(0);
+        FastSearchTestAccess::indexEverySweep(search);
         search.beginSweep(fast);
     }
     SimulationState fast;
@@ -202,9 +203,11 @@ struct CrowdedSweep {
     FastContactSearch search;
 };
 
+#ifdef NDEBUG
 // Searches that do not follow the sweep (here: the list backwards, twice,
-// with no motion in between) must still meet exactly what the chain walk
-// meets, and the index must serve them.
+// with no motion in between) break the call order, which a debug build stops
+// at (below); a release build still meets exactly what the chain walk meets,
+// and the index still serves them.
 TEST(ContactSearchOrder, SearchesOutOfListOrderAgreeWithTheChainWalk) {
     CrowdedSweep room;
     SimulationState& fast = room.fast;
@@ -217,8 +220,9 @@ TEST(ContactSearchOrder, SearchesOutOfListOrderAgreeWithTheChainWalk) {
         }
         ASSERT_TRUE(sameBalls(fast, plain)) << "round " << round;
     }
-    EXPECT_GT(search.counts().indexed, 0);
+    EXPECT_GT(FastSearchTestAccess::counts(search).indexed, 0);
 }
+#endif
 
 // A ball moved during a sweep by something other than its search, reported
 // through ballMoved: later searches must meet it where it is now.
@@ -244,7 +248,7 @@ TEST(ContactSearchOrder, BallsMovedMidSweepAreMetWhereTheyAre) {
         }
     }
     EXPECT_TRUE(sameBalls(fast, plain));
-    EXPECT_GT(search.counts().indexed, 0);
+    EXPECT_GT(FastSearchTestAccess::counts(search).indexed, 0);
 }
 
 // Balls moved across bins after the chains were built: the chains, not the
@@ -270,16 +274,52 @@ TEST(ContactSearchOrder, ChainsThatNoLongerMatchThePositionsStillDecide) {
             collideNeighbours(plain, *b);
         }
         EXPECT_TRUE(sameBalls(fast, plain)) << (all ? "every ball moved" : "first ball moved");
-        EXPECT_GT(search.counts().fallBack, 0);
+        EXPECT_GT(FastSearchTestAccess::counts(search).fallBack, 0);
     }
 }
 
-// After the first steps have sized the index, a step allocates nothing.
+#ifndef NDEBUG
+// Calls that break the sweep's order stop a debug build at once, before the
+// search relies on what they break. The same calls in order run on in the
+// tests above (a sweep after each rebuild, searches in list order, a ball
+// moved mid-sweep and reported).
+TEST(ContactSearchOrderDeathTest, CallsOutOfTheSweepsOrderStopADebugBuild) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* breach;
+        void (*calls)(CrowdedSweep&);
+    } cases[] = {
+        {"a sweep begun on the chains of the one before",
+         [](CrowdedSweep& room) { room.search.beginSweep(room.fast); }},
+        {"the second ball searched first",
+         [](CrowdedSweep& room) { room.search.search(*room.fast.balls.first->next); }},
+        {"a ball moved mid-sweep and not reported",
+         [](CrowdedSweep& room) {
+             Ball* moved = room.fast.balls.first->next->next;
+             moved->x += 0.01 * moved->radius;
+             for (Ball* b = room.fast.balls.first; b != nullptr; b = b->next) room.search.search(*b);
+         }},
+    };
+    for (const auto& c : cases) {
+        CrowdedSweep room;
+        EXPECT_DEATH(c.calls(room), "Assertion") << c.breach;
+    }
+}
+#endif
+
+// After the first steps have sized the index, a step allocates nothing. The
+// small rooms walk their chains as the program runs them, so the index is
+// made for them in every sweep here.
 TEST(ContactSearchMemory, StepsAllocateNothingOnceWarm) {
-    for (void (*setup)(SimulationState&) : {+[](SimulationState& s) { mixedDefault(s, 4712); }, crowded, notANumberRadius}) {
+    const struct {
+        void (*setup)(SimulationState&);
+        bool indexEverySweep;
+    } rooms[] = {{[](SimulationState& s) { mixedDefault(s, 4712); }, false}, {crowded, true}, {notANumberRadius, true}};
+    for (const auto& room : rooms) {
         SimulationState state;
-        setup(state);
+        room.setup(state);
         FastContactSearch search;
+        if (room.indexEverySweep) FastSearchTestAccess::indexEverySweep(search);
         QuietHost host;
         const long long before = allocationCount();
         runStep(state, host, search, false);
@@ -289,7 +329,7 @@ TEST(ContactSearchMemory, StepsAllocateNothingOnceWarm) {
         const long long warm = allocationCount();
         for (int i = 0; i < 20; ++i) runStep(state, host, search, false);
         EXPECT_EQ(allocationCount(), warm);
-        EXPECT_GT(search.counts().indexed, 0);
+        EXPECT_GT(FastSearchTestAccess::counts(search).indexed, 0);
     }
 }
 
@@ -302,12 +342,12 @@ TEST(ContactSearchMemory, ALaterSweepWithTheIndexAllocatesNothing) {
     QuietHost host;
     runStep(state, host, search, false);
     runStep(state, host, search, false);
-    ASSERT_EQ(search.counts().indexed, 0) << "the warm-up is meant to walk only";
+    ASSERT_EQ(FastSearchTestAccess::counts(search).indexed, 0) << "the warm-up is meant to walk only";
     const long long warm = allocationCount();
-    search.setWalkOnlyLength(0);
+    FastSearchTestAccess::indexEverySweep(search);
     for (int i = 0; i < 10; ++i) runStep(state, host, search, false);
     EXPECT_EQ(allocationCount(), warm);
-    EXPECT_GT(search.counts().indexed, 0);
+    EXPECT_GT(FastSearchTestAccess::counts(search).indexed, 0);
 }
 
 }  // namespace

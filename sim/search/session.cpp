@@ -1,10 +1,14 @@
 // The fast contact search's session: at the start of each sweep it files the
 // balls from the chains as they stand and decides what kind of sweep this is
 // (its SweepMode); each search and move is then sent where that mode says.
+#include "sim/search/session.h"
+
 #include <algorithm>
+#include <cassert>
+#include <cmath>
 #include <cstdint>
 
-#include "sim/search/fast_search_parts.h"
+#include "sim/contact_search.h"
 
 namespace caloria {
 
@@ -96,6 +100,36 @@ int32_t longestWalk(const Session& s) {
     return longest;
 }
 
+// Whether the searches of this sweep, all walking their chains, would walk
+// no more than limitPerBall balls a ball beyond what a gathering costs (the
+// short chains they would walk anyway), each search counted as it would be
+// from where its ball stands now.
+bool countWalksCostLittle(const Session& s, int32_t limitPerBall) {
+    const int64_t limit = static_cast<int64_t>(limitPerBall) * s.count;
+    int64_t excess = 0;
+    for (int32_t i = 0; i < s.count; ++i) {
+        SearchedBins searched;
+        if (s.filedOf[i] == unfiled || !searchedBins(*s.state, *s.balls[i], searched)) continue;
+        int32_t length = 0;
+        for (int pos = 0; pos < searched.count; ++pos) length += s.filedInBin[searched.bins[pos]];
+        excess += std::max(length - shortChainLength, 0);
+        if (excess > limit) return false;
+    }
+    return true;
+}
+
+// The same, counted again every walkCostSweeps sweeps only.
+bool walksCostLittle(Session& s) {
+    if (s.walkExcessPerBall < 0) return false;
+    if (s.walksCheapFor > 0) {
+        s.walksCheapFor -= 1;
+        return s.walksCheap;
+    }
+    s.walksCheap = countWalksCostLittle(s, s.walkExcessPerBall);
+    s.walksCheapFor = walkCostSweeps - 1;
+    return s.walksCheap;
+}
+
 // The item of ball in this sweep, looked for first where the sweep's order
 // puts it; none when it is not in the list.
 int32_t itemOf(const Session& s, const Ball& ball, int32_t expected) {
@@ -104,14 +138,6 @@ int32_t itemOf(const Session& s, const Ball& ball, int32_t expected) {
         if (s.balls[i] == &ball) return i;
     }
     return none;
-}
-
-inline void prefetch(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
 }
 
 // How many searches ahead the lines of a coming search are asked for.
@@ -123,9 +149,9 @@ constexpr int32_t prefetchDistance = 8;
 // memory, and each read waits for it. The order is known, so a search asks
 // for the lines of the searches to come, in stages, each stage reading only
 // what the one before asked for: two distances ahead the list; one distance
-// ahead the listed balls' pointers, bins, mover marks and index slots, and
-// the ball's own entry; half a distance ahead the listed balls themselves and
-// their entries. Only speed depends on this. (Inlined: as a function of its
+// ahead the listed balls' index slots, mover marks and bases, and the ball's
+// own entry; half a distance ahead the listed balls' entries, which hold all
+// a gathering from the lists reads of them. Only speed depends on this. (Inlined: as a function of its
 // own it would have no effect the compiler keeps, and its calls would go.)
 #if defined(__GNUC__) || defined(__clang__)
 __attribute__((always_inline))
@@ -141,8 +167,6 @@ inline void prefetchAhead(const Session& s, int32_t self) {
         if (lists.base[coming].listed) {
             for (int32_t k = lists.listBegin[coming]; k < lists.listEnd[coming]; ++k) {
                 const int32_t item = items[k];
-                prefetch(&s.balls[item]);
-                prefetch(&s.filedOf[item]);
                 prefetch(&s.slotOf[item]);
                 prefetch(&lists.mover[item]);
                 prefetch(&lists.base[item]);
@@ -159,11 +183,25 @@ inline void prefetchAhead(const Session& s, int32_t self) {
     if (next < s.count && lists.base[next].listed) {
         for (int32_t k = lists.listBegin[next]; k < lists.listEnd[next]; ++k) {
             const int32_t item = items[k];
-            prefetch(s.balls[item]);
             const int32_t slot = s.slotOf[item];
             if (slot != none) prefetch(&index.entries[slot]);
         }
     }
+}
+
+// Whether what the sweep keeps of a ball (its copy, its entry in the index,
+// whether the lists vouch for it) shows where it is now. So it does for a
+// ball about to be searched, when every move was reported.
+[[maybe_unused]] bool keptWhereItIs(const Session& s, int32_t item, const Ball& ball) {
+    if (s.filedOf[item] == unfiled) return true;  // kept nowhere
+    if (s.copies.made) {
+        const int32_t at = s.copies.walkOf[item];
+        if (!samePlace(s.copies.x[at], ball.x) || !samePlace(s.copies.y[at], ball.y)) return false;
+    }
+    if (s.mode != SweepMode::Indexed) return true;
+    const Entry& e = s.index.entries[s.slotOf[item]];
+    if (!samePlace(e.x, ball.x) || !samePlace(e.y, ball.y)) return false;
+    return s.lists.state != ListsState::Valid || s.lists.mover[item] != 0 || trusted(s.lists, item, ball);
 }
 
 // A search the index cannot serve: the chain walk itself.
@@ -181,6 +219,12 @@ FastContactSearch::~FastContactSearch() = default;
 
 void FastContactSearch::beginSweep(SimulationState& state) {
     Session& s = *session_;
+    // The sweep's chains are the ones rebuildBins made for it: a sweep
+    // begun on the chains of the one before would meet balls by where they
+    // were before it.
+    assert(state.bins.rebuildStamp != s.sweptRebuild);
+    s.sweptRebuild = state.bins.rebuildStamp;
+    s.lastBall = nullptr;
     s.state = &state;
     s.lastSearched = none;
     s.lagging = none;
@@ -193,18 +237,26 @@ void FastContactSearch::beginSweep(SimulationState& state) {
     s.mode = SweepMode::ChainsOnly;
     double widest = 0.0;
     if (!fileBalls(s, widest)) return;
-    if (longestWalk(s) <= s.walkOnlyLength) {
+    if (longestWalk(s) <= s.walkOnlyLength || walksCostLittle(s)) {
         s.mode = SweepMode::WalkOnly;
         leaveListsOut(s.lists);
         return;
     }
-    const int32_t held = buildIndex(s, widest);
+    const RoomSize room{state.halfWidth, state.halfHeight};
+    const size_t n = static_cast<size_t>(s.count);
+    const int32_t held = buildIndex(s.index, room, {s.staged.data(), n}, {s.filedOf.data(), n}, {s.slotOf.data(), n},
+                                    s.binsUsed, widest);
     s.mode = SweepMode::Indexed;
-    prepareLists(s, held, widest);
+    prepareLists(s.lists, s.index, held, ballsOf(s), room, widest, s.counts.listPauses);
 }
 
 void FastContactSearch::search(Ball& ball) {
     Session& s = *session_;
+    // Balls are searched once each, in list order, from the first: a ball
+    // not searched yet has been met, if at all, where its own search left it.
+    assert(s.state != nullptr);
+    assert(&ball == (s.lastBall == nullptr ? s.state->balls.first : s.lastBall->next));
+    s.lastBall = &ball;
     switch (s.mode) {
         case SweepMode::FewBalls:
             s.counts.shortChains += 1;
@@ -229,6 +281,7 @@ void FastContactSearch::search(Ball& ball) {
         return;
     }
     s.lastSearched = self;
+    assert(keptWhereItIs(s, self, ball));
     SearchedBins searched;
     if (!searchedBins(*s.state, ball, searched)) return;
     // Left to the next search or move: only a new gathering of this search
@@ -263,15 +316,12 @@ void FastContactSearch::search(Ball& ball) {
 
 void FastContactSearch::ballMoved(Ball& ball) {
     Session& s = *session_;
+    assert(s.state != nullptr);
     if (s.mode == SweepMode::FewBalls || s.mode == SweepMode::ChainsOnly) return;
     const int32_t item = itemOf(s, ball, s.lastSearched);
     if (item == none) return;
     refresh(s, item);
     if (item == s.lagging) s.lagging = none;
 }
-
-void FastContactSearch::setWalkOnlyLength(int32_t length) { session_->walkOnlyLength = length; }
-
-const ContactSearchCounts& FastContactSearch::counts() const { return session_->counts; }
 
 }  // namespace caloria

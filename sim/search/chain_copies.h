@@ -1,0 +1,86 @@
+#pragma once
+// The chain copies: each bin's chain as one run of copied places, in chain
+// order, made at the first walk of a sweep. A search whose chains are short
+// walks the copies instead of gathering from the index, and the sweeps in
+// which every chain is short walk nothing else.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define CALORIA_PAIRED_TESTS 1
+#endif
+
+#include "sim/contact.h"
+#include "sim/search/buffer.h"
+#include "sim/state.h"
+
+namespace caloria::fastsearch {
+
+// Each bin's chain in chain order (the reverse of list order), as columns of
+// the balls' present places: the ball at walk position m lies at x[m], y[m],
+// with radius[m], and is item[m] at ball[m]; bin b holds positions binStart[b] to
+// binStart[b + 1]; walkOf gives an item's position. A walk reads its chains
+// from these runs of memory instead of from each ball, two balls at a time.
+// Made at the first walk of a sweep, which the sweeps of long chains never
+// need.
+struct ChainCopies {
+    bool made = false;
+    Buffer<int32_t> binStart;
+    Buffer<int32_t> binFill;
+    Buffer<double> x;
+    Buffer<double> y;
+    Buffer<double> radius;
+    Buffer<int32_t> item;
+    Buffer<Ball*> ball;  // kept beside item: a walk finds the ball without a read more
+    Buffer<int32_t> walkOf;
+};
+
+// Room for count balls, so that no sweep of that many allocates.
+void reserveCopies(ChainCopies& copies, size_t count);
+
+// Makes the copies of the balls (by item) filed in bins (filedOf, unfiled for
+// none), with filedInBin[b] of them in bin b below binsUsed, unless made.
+void makeCopies(ChainCopies& copies, std::span<Ball* const> balls, std::span<const int32_t> filedOf,
+                std::span<const int32_t> filedInBin);
+
+// A filed ball's copy follows it to where it is now.
+inline void moveCopy(ChainCopies& copies, int32_t item, double x, double y) {
+    const int32_t at = copies.walkOf[item];
+    copies.x[at] = x;
+    copies.y[at] = y;
+}
+
+// The first walk position from `from` on, before end, whose ball touches a
+// ball of radius r at (x, y) by collide's own test; end when there is none.
+// Two positions are tested at once with the same operations in the same
+// order as contactTest and touching (SSE2 arithmetic rounds as the scalar
+// kind does, and nothing is fused), so the answer is the same to the bit.
+inline int32_t firstTouching(const ChainCopies& copies, int32_t from, int32_t end, double x, double y, double r) {
+    const double* const xs = copies.x.data();
+    const double* const ys = copies.y.data();
+    const double* const rs = copies.radius.data();
+    int32_t m = from;
+#ifdef CALORIA_PAIRED_TESTS
+    const __m128d px = _mm_set1_pd(x);
+    const __m128d py = _mm_set1_pd(y);
+    const __m128d pr = _mm_set1_pd(r);
+    for (; m + 2 <= end; m += 2) {
+        const __m128d dx = _mm_sub_pd(px, _mm_loadu_pd(xs + m));
+        const __m128d dy = _mm_sub_pd(py, _mm_loadu_pd(ys + m));
+        const __m128d d2 = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+        const __m128d sum = _mm_add_pd(pr, _mm_loadu_pd(rs + m));
+        const __m128d s2 = _mm_mul_pd(sum, sum);
+        // Not less: true for values that are not numbers, as touching says.
+        const int touches = _mm_movemask_pd(_mm_cmpnlt_pd(s2, d2));
+        if (touches != 0) return m + ((touches & 1) != 0 ? 0 : 1);
+    }
+#endif
+    for (; m < end; ++m) {
+        if (touching(contactTest(x, y, r, xs[m], ys[m], rs[m]))) return m;
+    }
+    return end;
+}
+
+}  // namespace caloria::fastsearch

@@ -1,0 +1,117 @@
+#pragma once
+// The neighbour lists, kept over several steps, and the movers they cannot
+// vouch for.
+//
+// Most searches are served without scanning the index. When the lists are
+// made, every ball the index holds gets the list of the balls lying within
+// its radius, theirs and a skin of each other, their places noted as the
+// base. A ball that has since moved by no more than half the skin from its
+// base is "trusted"; any other ball is a "mover", kept in a grid of its own by
+// where it is now. Two trusted balls that touch lay within the sum of their
+// radii and the skin of each other at the base (each moved at most half of
+// it), so each is in the other's list. A search of a trusted ball therefore
+// finds every ball it can touch among its list and the movers around it, for
+// as long as its own pushes keep it within half the skin of its base; when a
+// push carries it further, the rest of the search gathers from the index.
+// The lists are made again when the movers become too many; lists that last
+// too few steps are left out for a while.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "sim/search/buffer.h"
+#include "sim/search/gathering.h"
+#include "sim/search/grid_cells.h"
+#include "sim/search/size_level_index.h"
+#include "sim/state.h"
+
+namespace caloria::fastsearch {
+
+// A ball's place and radius when the lists were made, and whether it got a
+// list.
+struct Base {
+    double x;
+    double y;
+    double radius;
+    bool listed;
+};
+
+enum class ListsState {
+    Absent,  // not made, or no longer usable: made again at the next indexed sweep
+    Valid,   // usable in this sweep
+    Paused,  // left out for pauseLeft more indexed sweeps
+};
+
+struct NeighbourLists {
+    ListsState state = ListsState::Absent;
+    int32_t pauseLeft = 0;
+    int32_t nextPause = 0;  // the pause after the next failure
+    int32_t stepsSinceMade = 0;
+    int32_t listBalls = 0;  // the count of balls they were made for
+    double skin = 0.0;
+    double halfSkinSquared = 0.0;
+    // By item.
+    Buffer<Base> base;
+    Buffer<int32_t> listBegin;
+    Buffer<int32_t> listEnd;
+    Buffer<int32_t> listItems;
+    // The balls the lists cannot vouch for ("movers"), by where they are now.
+    Buffer<uint8_t> mover;
+    Buffer<int32_t> moverNext;
+    Buffer<int32_t> moverPrevious;
+    Buffer<int32_t> moverCell;
+    Buffer<int32_t> moverHead;  // by cell of moverGrid
+    Level moverGrid;
+    double moverWidest = 0.0;
+    int32_t moverCount = 0;
+};
+
+// Whether the lists vouch for the ball as it is now. False for places that
+// are not numbers.
+inline bool trusted(const NeighbourLists& lists, int32_t item, const Ball& ball) {
+    const Base& base = lists.base[item];
+    const double dx = ball.x - base.x;
+    const double dy = ball.y - base.y;
+    return base.listed && ball.radius == base.radius && dx * dx + dy * dy <= lists.halfSkinSquared;
+}
+
+// A mover into the grid cell of where it is now; one the index cannot hold
+// stays out (the searches that could meet it walk the chains).
+void placeMover(NeighbourLists& lists, int32_t item, const Ball& ball);
+
+// After a ball has moved: once it leaves half the skin it becomes a mover for
+// as long as the lists last, and a mover follows its place in the grid.
+inline void trackMover(NeighbourLists& lists, int32_t item, const Ball& ball) {
+    if (lists.state != ListsState::Valid) return;
+    if (lists.mover[item] == 0) {
+        if (trusted(lists, item, ball)) return;
+        lists.mover[item] = 1;
+        lists.moverCount += 1;
+    }
+    placeMover(lists, item, ball);
+}
+
+// Room for count balls, so that no sweep of that many allocates.
+void reserveLists(NeighbourLists& lists, size_t count);
+
+// At the start of each indexed sweep, with the index just built over balls
+// (by item; held of them in the index): decides who is a mover now, makes
+// the lists again when they no longer pay, and files the movers in their
+// grid. widest is the largest regular |radius| filed; pauses counts the times
+// the lists are left out.
+void prepareLists(NeighbourLists& lists, const SizeLevelIndex& index, int32_t held, std::span<Ball* const> balls,
+                  RoomSize room, double widest, int64_t& pauses);
+// A sweep without the index: lists that were usable no longer are (their
+// movers go untracked), while a pause stays as it is.
+void leaveListsOut(NeighbourLists& lists);
+
+// Every ball of the searched chains, of higher rank, that the trusted ball
+// self (in bin filedOf[self]) can touch while it stays within half the skin
+// of its base. The balls are read from their entries in the index (slotOf),
+// kept at their present places (debug builds check the listed ones against
+// balls). slotOf, balls and filedOf are by item.
+int32_t gatherFromLists(const NeighbourLists& lists, const SizeLevelIndex& index, std::span<const int32_t> slotOf,
+                        std::span<Ball* const> balls, std::span<const int32_t> filedOf, const Gather& g,
+                        const Ball& ball, int32_t self, Near* near);
+
+}  // namespace caloria::fastsearch

@@ -1,0 +1,183 @@
+// The searches of the fast contact search: the walks of the chains, over
+// their copies or the chains themselves, and the gather-and-replay kernel of
+// a search whose chains are long. That one gathers, from the neighbour lists
+// or from the cells of the size-level index, every ball of the searched
+// chains that could touch the searching ball while it stays near where it
+// stands, sorts them into the chain walk's order and replays the walk over
+// just them. When a push carries the ball beyond what the gathering can vouch
+// for, it gathers again around the ball's new place, from the next rank on.
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+
+#include "sim/contact.h"
+#include "sim/search/session.h"
+
+namespace caloria::fastsearch {
+
+namespace {
+
+// The slack, in radii of the searching ball, that lets it move by its pushes
+// without the balls around it being gathered again.
+constexpr double marginPerRadius = 0.25;
+// Gatherings this small are sorted by insertion.
+constexpr int32_t insertionSortLimit = 16;
+
+void insertionSort(Near* begin, Near* end) {
+    for (Near* i = begin + 1; i < end; ++i) {
+        const Near f = *i;
+        Near* j = i;
+        while (j > begin && (j - 1)->rank > f.rank) {
+            *j = *(j - 1);
+            --j;
+        }
+        *j = f;
+    }
+}
+
+}  // namespace
+
+void gatherAndReplay(Session& s, Ball& ball, int32_t self, const SearchedBins& searched) {
+    const SimulationState& state = *s.state;
+    const double ownRadius = ball.radius;
+    const double ownReach = std::fabs(ownRadius);
+    // How far the ball's own pushes may carry it before the balls gathered
+    // around it no longer include every ball it could touch.
+    const double margin = ownReach * marginPerRadius;
+    // Anywhere within margin of where it stands lies within this of it.
+    const double diagonal = margin * 1.5 + reachSlack;
+    Gather g{0.0, 0.0, {noSearchedBin, noSearchedBin, noSearchedBin, noSearchedBin}, -1, s.count, diagonal};
+    std::copy(searched.bins, searched.bins + searched.count, g.order);
+    Near* const near = s.near.data();
+    bool viaLists = s.lists.state == ListsState::Valid && trusted(s.lists, self, ball);
+    for (;;) {
+        g.x = ball.x;
+        g.y = ball.y;
+        if (!(regular(g.x) && regular(g.y))) {
+            s.counts.fallBack += 1;
+            walkChains(s, ball, self, searched, g.after);
+            return;
+        }
+        const int32_t nearCount =
+            viaLists ? gatherFromLists(s.lists, s.index, {s.slotOf.data(), static_cast<size_t>(s.count)}, ballsOf(s),
+                                       filedOfBalls(s), g, ball, self, near)
+                     : gatherFromIndex(s.index, s.candidates.data(), g, ownReach, margin, near, s.counts.metAway);
+        if (nearCount <= insertionSortLimit) {
+            insertionSort(near, near + nearCount);
+        } else {
+            std::sort(near, near + nearCount, [](const Near& a, const Near& b) { return a.rank < b.rank; });
+        }
+        // The chain walk over just these balls. One not yet met has not moved
+        // since it was gathered, so its copy is its place.
+        bool strayed = false;
+        for (int32_t k = 0; k < nearCount; ++k) {
+            const Near& c = near[k];
+            // Every move during the sweep was reported, so what was gathered
+            // is where the ball is.
+            assert(c.item == self || (samePlace(c.x, s.balls[c.item]->x) && samePlace(c.y, s.balls[c.item]->y)));
+            // A ball always touches itself: its offset is 0 and its radius a
+            // number.
+            if (c.item != self && !touching(contactTest(ball.x, ball.y, ownRadius, c.x, c.y, c.radius))) continue;
+            g.after = c.rank;
+            if (c.item == self) {
+                collideSelf(state, ball);
+                continue;  // a ball met by itself stays where it is
+            }
+            collide(state, ball, *s.balls[c.item]);
+            refresh(s, c.item);
+            // The ball's own entry can wait: its own meeting needs no place,
+            // and only a new gathering, or the next search once the ball has
+            // moved on, looks it up.
+            const bool within = viaLists ? trusted(s.lists, self, ball)
+                                         : std::fabs(ball.x - g.x) <= margin && std::fabs(ball.y - g.y) <= margin;
+            if (!within) {
+                strayed = true;  // gather again around where it now stands
+                break;
+            }
+        }
+        if (!strayed) {
+            s.counts.indexed += 1;
+            if (viaLists) s.counts.listed += 1;
+            return;
+        }
+        s.counts.regathered += 1;
+        viaLists = false;
+        refresh(s, self);
+    }
+}
+
+// Every copy holds its ball's present place: makeCopies copied them, each
+// ball a search moves is refreshed at once, and each ball's own move is
+// refreshed before the next search. Only the searching ball's own copy may
+// lag, and it is never read: a ball always touches itself.
+void walkShortChains(Session& s, Ball& ball, int32_t self, const SearchedBins& searched) {
+    makeSweepCopies(s);
+    const SimulationState& state = *s.state;
+    const ChainCopies& copies = s.copies;
+    const int32_t* const binStart = copies.binStart.data();
+    // The ball meets itself where its chain holds it, whatever its copy says.
+    const int32_t own = s.filedOf[self] == unfiled ? none : copies.walkOf[self];
+#ifndef NDEBUG
+    // Every move during the sweep was reported, so every other copy is where
+    // its ball is.
+    for (int pos = 0; pos < searched.count; ++pos) {
+        for (int32_t m = binStart[searched.bins[pos]]; m < binStart[searched.bins[pos] + 1]; ++m) {
+            const Ball& other = *s.balls[copies.item[m]];
+            assert(m == own || (samePlace(copies.x[m], other.x) && samePlace(copies.y[m], other.y)));
+        }
+    }
+#endif
+    const double ownRadius = ball.radius;
+    double x = ball.x;
+    double y = ball.y;
+    // The walk over positions begin..end, but for the ball's own.
+    auto walk = [&](int32_t m, int32_t end) {
+        for (;;) {
+            m = firstTouching(copies, m, end, x, y, ownRadius);
+            if (m == end) return;
+            const int32_t item = copies.item[m];
+            collide(state, ball, *copies.ball[m]);
+            refresh(s, item);
+            x = ball.x;
+            y = ball.y;
+            ++m;
+        }
+    };
+    for (int pos = 0; pos < searched.count; ++pos) {
+        const int32_t bin = searched.bins[pos];
+        const int32_t begin = binStart[bin];
+        const int32_t end = binStart[bin + 1];
+        if (own >= begin && own < end) {
+            walk(begin, own);
+            collideSelf(state, ball);
+            x = ball.x;
+            y = ball.y;
+            walk(own + 1, end);
+        } else {
+            walk(begin, end);
+        }
+    }
+}
+
+// A pair that collide would find apart it would leave as it is, so it is not
+// called for one.
+void walkChains(Session& s, Ball& ball, int32_t self, const SearchedBins& searched, int64_t after) {
+    makeSweepCopies(s);
+    const SimulationState& state = *s.state;
+    const int32_t n = s.count;
+    for (int pos = 0; pos < searched.count; ++pos) {
+        const int32_t bin = searched.bins[pos];
+        for (int32_t m = s.copies.binStart[bin]; m < s.copies.binStart[bin + 1]; ++m) {
+            const int32_t item = s.copies.item[m];
+            if (walkRank(pos, item, n) <= after) continue;
+            Ball& other = *s.balls[item];
+            if (!touching(contactTest(ball.x, ball.y, ball.radius, other.x, other.y, other.radius))) continue;
+            collide(state, ball, other);
+            refresh(s, item);
+            refresh(s, self);
+        }
+    }
+}
+
+}  // namespace caloria::fastsearch

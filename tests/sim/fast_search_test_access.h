@@ -1,0 +1,21 @@
+#pragma once
+// The tests' way into the fast contact search: the knob that makes small
+// populations reach the index, and the counters of how searches were served.
+#include <cstdint>
+
+#include "sim/contact_search.h"
+#include "sim/search/session.h"
+
+namespace caloria {
+
+struct FastSearchTestAccess {
+    // Every sweep with long enough chains uses the index, however few
+    // searches it serves. Applies from the next sweep.
+    static void indexEverySweep(FastContactSearch& search) {
+        search.session_->walkOnlyLength = 0;
+        search.session_->walkExcessPerBall = -1;
+    }
+    static const fastsearch::SearchCounts& counts(const FastContactSearch& search) { return search.session_->counts; }
+};
+
+}  // namespace caloria
