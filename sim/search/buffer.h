@@ -17,14 +17,32 @@ namespace caloria::fastsearch {
 // leave new elements of the plain types here unwritten, and the pages of a
 // large block stay unmapped until used. Every element is written before it
 // is read.
+// Large buffers are read all over at random by a sweep of many balls, and
+// with pages of 4 KB nearly every such read would also miss the processor's
+// cache of page addresses. So a large one is aligned to pages of 2 MB and
+// asked of the kernel in such pages where it offers them (Linux).
+constexpr size_t largePage = size_t{2} << 20;
+void* allocateLarge(size_t bytes);
+void freeLarge(void* p, size_t bytes);
+
 template <typename T>
 struct UntouchedAllocator {
     using value_type = T;
     UntouchedAllocator() = default;
     template <typename U>
     UntouchedAllocator(const UntouchedAllocator<U>&) {}
-    T* allocate(size_t n) { return std::allocator<T>{}.allocate(n); }
-    void deallocate(T* p, size_t n) { std::allocator<T>{}.deallocate(p, n); }
+    T* allocate(size_t n) {
+        if (n < largePage / sizeof(T)) return std::allocator<T>{}.allocate(n);
+        if (n > std::allocator_traits<std::allocator<T>>::max_size(std::allocator<T>{})) throw std::bad_array_new_length();
+        return static_cast<T*>(allocateLarge(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) {
+        if (n < largePage / sizeof(T)) {
+            std::allocator<T>{}.deallocate(p, n);
+        } else {
+            freeLarge(p, n * sizeof(T));
+        }
+    }
     template <typename U>
     void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
         ::new (static_cast<void*>(p)) U;

@@ -191,7 +191,7 @@ void prepareLists(NeighbourLists& lists, const SizeLevelIndex& index, int32_t he
 int32_t gatherFromLists(const NeighbourLists& lists, const SizeLevelIndex& index, std::span<const int32_t> slotOf,
                         [[maybe_unused]] std::span<Ball* const> balls, std::span<const int32_t> filedOf,
                         const Gather& g, const Ball& ball, int32_t self, Near* near) {
-    int32_t nearCount = keepIfAhead(g, filedOf[self], self, ball.x, ball.y, ball.radius, near, 0);
+    int32_t nearCount = keepIfAhead(g, filedOf[self], self, slotOf[self], ball.x, ball.y, ball.radius, near, 0);
     const int32_t* const items = lists.listItems.data();
     const Entry* const entries = index.entries.data();
     // The balls are read from their entries, which lie by place in memory,
@@ -205,7 +205,7 @@ int32_t gatherFromLists(const NeighbourLists& lists, const SizeLevelIndex& index
         const Entry& e = entries[slot];
         // A ball that left half the skin, with its move reported, is a mover.
         assert(trusted(lists, item, *balls[item]));
-        nearCount = keepIfAhead(g, e.filed, item, e.x, e.y, e.radius, near, nearCount);
+        nearCount = keepIfAhead(g, e.filed, item, slot, e.x, e.y, e.radius, near, nearCount);
     }
     if (lists.moverCount == 0) return nearCount;
     // The ball may yet move by the skin from where it stands: half back to
@@ -225,7 +225,7 @@ int32_t gatherFromLists(const NeighbourLists& lists, const SizeLevelIndex& index
                 const double dy = b.y - g.y;
                 const double within = (own + std::fabs(b.radius)) * reachScale + lists.skin + reachSlack;
                 if (dx * dx + dy * dy <= within * within) {
-                    nearCount = keepIfAhead(g, b.filed, item, b.x, b.y, b.radius, near, nearCount);
+                    nearCount = keepIfAhead(g, b.filed, item, slot, b.x, b.y, b.radius, near, nearCount);
                 }
             }
         }

@@ -1,0 +1,24 @@
+// The fast search's large buffers (see buffer.h).
+#include "sim/search/buffer.h"
+
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace caloria::fastsearch {
+
+void* allocateLarge(size_t bytes) {
+    void* p = ::operator new(bytes, std::align_val_t{largePage});
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Only advice: where the kernel keeps large pages for those who ask, or
+    // has none, the buffer simply stays in small pages.
+    madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+    return p;
+}
+
+void freeLarge(void* p, size_t bytes) { ::operator delete(p, bytes, std::align_val_t{largePage}); }
+
+}  // namespace caloria::fastsearch
