@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "sim/large_pages.h"
+
 namespace caloria::fastsearch {
 
 // The search sizes its buffers for the worst a sweep can bring (every ball
@@ -16,15 +18,7 @@ namespace caloria::fastsearch {
 // million balls would then hold hundreds of megabytes it never uses. These
 // leave new elements of the plain types here unwritten, and the pages of a
 // large block stay unmapped until used. Every element is written before it
-// is read.
-// Large buffers are read all over at random by a sweep of many balls, and
-// with pages of 4 KB nearly every such read would also miss the processor's
-// cache of page addresses. So a large one is aligned to pages of 2 MB and
-// asked of the kernel in such pages where it offers them (Linux).
-constexpr size_t largePage = size_t{2} << 20;
-void* allocateLarge(size_t bytes);
-void freeLarge(void* p, size_t bytes);
-
+// is read. Buffers of 2 MB and more lie in large pages (sim/large_pages.h).
 template <typename T>
 struct UntouchedAllocator {
     using value_type = T;

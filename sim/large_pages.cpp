@@ -1,5 +1,4 @@
-// The fast search's large buffers (see buffer.h).
-#include "sim/search/buffer.h"
+#include "sim/large_pages.h"
 
 #include <new>
 
@@ -7,13 +6,13 @@
 #include <sys/mman.h>
 #endif
 
-namespace caloria::fastsearch {
+namespace caloria {
 
 void* allocateLarge(size_t bytes) {
     void* p = ::operator new(bytes, std::align_val_t{largePage});
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    // Only advice: where the kernel keeps large pages for those who ask, or
-    // has none, the buffer simply stays in small pages.
+    // Only advice: where the kernel keeps no large pages for those who ask,
+    // the block stays in small ones.
     madvise(p, bytes, MADV_HUGEPAGE);
 #endif
     return p;
@@ -21,4 +20,4 @@ void* allocateLarge(size_t bytes) {
 
 void freeLarge(void* p, size_t bytes) { ::operator delete(p, bytes, std::align_val_t{largePage}); }
 
-}  // namespace caloria::fastsearch
+}  // namespace caloria
