@@ -308,8 +308,10 @@ void FastContactSearch::search(Ball& ball) {
     // Balls are searched once each, in list order, from the first: a ball
     // not searched yet has been met, if at all, where its own search left it.
     assert(s.state != nullptr);
+#ifndef NDEBUG
     assert(&ball == (s.lastBall == nullptr ? s.state->balls.first : s.lastBall->next));
-    s.lastBall = &ball;
+    s.lastBall = &ball;  // kept for this check only
+#endif
     switch (s.mode) {
         case SweepMode::FewBalls:
             s.counts.shortChains += 1;
