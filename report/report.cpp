@@ -105,13 +105,19 @@ plot::Series timeSeries(const std::vector<Sample>& samples, const std::string& n
     return series;
 }
 
-std::string temperatureChart(const RunStatistics& data) {
+// A chart over the run's time, as wide as half the page unless told.
+plot::Chart timeChart(const char* title, const char* yLabel, int width = 540) {
     plot::Chart chart;
-    chart.width = 540;
-    chart.title = "Temperatures";
+    chart.width = width;
+    chart.title = title;
     chart.x.label = "time (s)";
     chart.x.tight = true;
-    chart.y.label = "temperature (°C)";
+    chart.y.label = yLabel;
+    return chart;
+}
+
+std::string temperatureChart(const RunStatistics& data) {
+    plot::Chart chart = timeChart("Temperatures", "temperature (°C)");
     const auto& samples = data.series;
     chart.series.push_back(timeSeries(samples, "max", scale(hottestAir), [](const Sample& s) { return s.tMax; }));
     chart.series.push_back(timeSeries(samples, "mean", scale(25.0), [](const Sample& s) { return s.tMean; }));
@@ -123,12 +129,7 @@ std::string temperatureChart(const RunStatistics& data) {
 }
 
 std::string motionChart(const RunStatistics& data) {
-    plot::Chart chart;
-    chart.width = 540;
-    chart.title = "Motion";
-    chart.x.label = "time (s)";
-    chart.x.tight = true;
-    chart.y.label = "speed (px/s)";
+    plot::Chart chart = timeChart("Motion", "speed (px/s)");
     chart.zeroLine = true;
     chart.y.includeZero = true;
     chart.series.push_back(timeSeries(data.series, "RMS speed", black, [](const Sample& s) { return s.rmsSpeed; }));
@@ -139,12 +140,7 @@ std::string motionChart(const RunStatistics& data) {
 // Per step rather than per sample, so that the scale does not depend on how
 // often the run samples. The first sample has no interval before it.
 std::string budgetChart(const RunStatistics& data) {
-    plot::Chart chart;
-    chart.title = "Heat budget";
-    chart.x.label = "time (s)";
-    chart.x.tight = true;
-    chart.y.label = "heat per step (°C summed over balls)";
-    chart.width = 1140;
+    plot::Chart chart = timeChart("Heat budget", "heat per step (°C summed over balls)", 1140);
     chart.height = 360;
     chart.zeroLine = true;
     const auto& samples = data.series;

@@ -161,6 +161,22 @@ void unequalPartners(SimulationState& s) {
     addCrowd(s, 40, -600.0, -300.0, 1200.0, 600.0, 16.0, 19.0);
 }
 
+// A patch as crowded as a room of a million such balls, around a corner of
+// four bins, so that every search faces long chains.
+void smallFastBalls(SimulationState& s) {
+    applyPopulationDefaults(s, PopulationType::Fixed);
+    s.binSize = 200;
+    s.binRows = 3;
+    seedRandom(s, 4715);
+    for (int k = 0; k < 1500; ++k) {
+        const double x = 40.0 * unitRandom(s) - 20.0;
+        const double y = 40.0 * unitRandom(s) - 120.0;
+        const double vx = static_cast<double>(randomInt(s) % 5 - 2);
+        const double vy = static_cast<double>(randomInt(s) % 5 - 2);
+        addBall(s, x, y, 0.3, vx, vy);
+    }
+}
+
 std::unique_ptr<SimulationState> spreadRun(int n, int seed) {
     auto state = std::make_unique<SimulationState>();
     state->ballCount = n;

@@ -30,6 +30,9 @@ void notANumberRadius(SimulationState& s);
 void infinities(SimulationState& s);
 void oddRadii(SimulationState& s);
 void unequalPartners(SimulationState& s);
+// Small balls crowded as in a room of a million, at the program's usual
+// speeds, which carry each beyond its own radius within a few steps.
+void smallFastBalls(SimulationState& s);
 
 // A run of n balls spread over the room, every value different with the
 // seed: a large state to save, load and compare.

@@ -2,6 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <type_traits>
+
+#include "sim/large_pages.h"
 
 namespace caloria {
 
@@ -19,12 +23,16 @@ void appendBall(BallList& list, Ball* ball) {
 
 Ball* BallArena::allocate() {
     if (usedInLast_ == blockSize) {
-        blocks_.push_back(std::make_unique<Ball[]>(blockSize));
+        blocks_.emplace_back(static_cast<Ball*>(allocateLarge(blockBytes)));
         usedInLast_ = 0;
     }
-    Ball* ball = &blocks_.back()[usedInLast_++];
-    *ball = Ball{};  // a place given back and used again holds an old ball
-    return ball;
+    // A place given back and used again holds an old ball.
+    return ::new (static_cast<void*>(blocks_.back().get() + usedInLast_++)) Ball{};
+}
+
+void BallArena::BlockRelease::operator()(Ball* block) const {
+    static_assert(std::is_trivially_destructible_v<Ball>);
+    freeLarge(block, blockBytes);
 }
 
 void BallArena::releaseTo(const Mark& mark) {

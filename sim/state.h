@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/large_pages.h"
 #include "sim/relaxed.h"
 
 namespace caloria {
@@ -53,6 +54,8 @@ constexpr int binIndex(int column, int row) { return column * binGridRows + row;
 
 // Balls live in blocks that are never moved or freed while the run lasts, so a
 // walk in creation order runs through memory in order and pointers stay valid.
+// A block fills one large page (sim/large_pages.h): a sweep meets the balls
+// around each ball, which lie all over the arena.
 class BallArena {
 public:
     BallArena() = default;
@@ -72,8 +75,12 @@ public:
     void releaseTo(const Mark& mark);
 
 private:
-    static constexpr size_t blockSize = 4096;
-    std::vector<std::unique_ptr<Ball[]>> blocks_;
+    static constexpr size_t blockBytes = largePage;
+    static constexpr size_t blockSize = blockBytes / sizeof(Ball);
+    struct BlockRelease {
+        void operator()(Ball* block) const;
+    };
+    std::vector<std::unique_ptr<Ball, BlockRelease>> blocks_;
     size_t usedInLast_ = blockSize;
 };
 

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "sim/large_pages.h"
+
 namespace caloria::fastsearch {
 
 // The search sizes its buffers for the worst a sweep can bring (every ball
@@ -16,15 +18,25 @@ namespace caloria::fastsearch {
 // million balls would then hold hundreds of megabytes it never uses. These
 // leave new elements of the plain types here unwritten, and the pages of a
 // large block stay unmapped until used. Every element is written before it
-// is read.
+// is read. Buffers of 2 MB and more lie in large pages (sim/large_pages.h).
 template <typename T>
 struct UntouchedAllocator {
     using value_type = T;
     UntouchedAllocator() = default;
     template <typename U>
     UntouchedAllocator(const UntouchedAllocator<U>&) {}
-    T* allocate(size_t n) { return std::allocator<T>{}.allocate(n); }
-    void deallocate(T* p, size_t n) { std::allocator<T>{}.deallocate(p, n); }
+    T* allocate(size_t n) {
+        if (n < largePage / sizeof(T)) return std::allocator<T>{}.allocate(n);
+        if (n > std::allocator_traits<std::allocator<T>>::max_size(std::allocator<T>{})) throw std::bad_array_new_length();
+        return static_cast<T*>(allocateLarge(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) {
+        if (n < largePage / sizeof(T)) {
+            std::allocator<T>{}.deallocate(p, n);
+        } else {
+            freeLarge(p, n * sizeof(T));
+        }
+    }
     template <typename U>
     void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
         ::new (static_cast<void*>(p)) U;

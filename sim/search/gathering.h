@@ -21,6 +21,7 @@ struct Near {
     double radius;
     int64_t rank;
     int32_t item;
+    int32_t slot;  // its entry in the index: the replay keeps it current without looking it up
 };
 
 // What one gathering looks for.
@@ -39,13 +40,13 @@ inline int orderPosition(const Gather& g, int32_t f) {
 }
 
 // Appends a ball met in a searched chain beyond the last rank met.
-inline int32_t keepIfAhead(const Gather& g, int32_t filed, int32_t item, double x, double y, double radius,
-                           Near* near, int32_t nearCount) {
+inline int32_t keepIfAhead(const Gather& g, int32_t filed, int32_t item, int32_t slot, double x, double y,
+                           double radius, Near* near, int32_t nearCount) {
     const int pos = orderPosition(g, filed);
     if (pos < 0) return nearCount;
     const int64_t rank = walkRank(pos, item, g.n);
     if (rank <= g.after) return nearCount;
-    near[nearCount] = Near{x, y, radius, rank, item};
+    near[nearCount] = Near{x, y, radius, rank, item, slot};
     return nearCount + 1;
 }
 

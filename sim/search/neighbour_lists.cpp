@@ -12,8 +12,17 @@ namespace caloria::fastsearch {
 
 namespace {
 
-// The skin, in radii of the smallest ball.
+// The narrowest skin, in radii of the smallest ball.
 constexpr double skinPerRadius = 0.75;
+// Small balls move as far in a step as large ones, and would leave a skin
+// of their own size within a step or two. So lists that last fewer steps
+// than wantedListSteps are made again with a skin skinGrowth times as wide,
+// up to widestSkinScale times the narrowest; lists that last many times as
+// long are made narrower again, since every search reads its whole list.
+// (widestSkinScale is kept with the lists.)
+constexpr int32_t wantedListSteps = 4;
+constexpr int32_t narrowAfterSteps = 16;
+constexpr double skinGrowth = 1.5;
 // Lists are made again when more than one ball in this many is a mover.
 constexpr int64_t moverShare = 16;
 // Room for the lists, in entries per ball on average.
@@ -56,7 +65,7 @@ bool buildLists(NeighbourLists& lists, const SizeLevelIndex& index, int32_t held
         const double r = std::fabs(index.entries[slot].radius);
         smallest = slot == 0 ? r : std::min(smallest, r);
     }
-    lists.skin = skinPerRadius * smallest;
+    lists.skin = skinPerRadius * smallest * lists.skinScale;
     lists.halfSkinSquared = 0.25 * lists.skin * lists.skin;
     const Entry* const entries = index.entries.data();
     int32_t used = 0;
@@ -152,7 +161,15 @@ void prepareLists(NeighbourLists& lists, const SizeLevelIndex& index, int32_t he
         remake = static_cast<int64_t>(movers) * moverShare > static_cast<int64_t>(n);
     }
     if (remake) {
-        if (valid && lists.stepsSinceMade < minListSteps) {
+        bool widened = false;
+        if (valid && lists.stepsSinceMade < wantedListSteps && lists.skinScale < lists.widestSkinScale) {
+            lists.skinScale = std::min(lists.skinScale * skinGrowth, lists.widestSkinScale);
+            lists.widenings += 1;
+            widened = true;
+        } else if (valid && lists.stepsSinceMade >= narrowAfterSteps && lists.skinScale > 1.0) {
+            lists.skinScale = std::max(lists.skinScale / skinGrowth, 1.0);
+        }
+        if (valid && lists.stepsSinceMade < minListSteps && !widened) {
             // Each failure in a row doubles the pause.
             lists.nextPause = std::clamp(2 * lists.nextPause, listPauseSteps, maxListPauseSteps);
             pause(lists, lists.nextPause, pauses);
@@ -160,7 +177,13 @@ void prepareLists(NeighbourLists& lists, const SizeLevelIndex& index, int32_t he
         }
         if (valid) lists.nextPause = 0;  // they lasted
         if (!buildLists(lists, index, held, n)) {
-            pause(lists, maxListPauseSteps, pauses);
+            // A skin that was widened may be what made them too long.
+            if (lists.skinScale > 1.0) {
+                lists.skinScale = std::max(lists.skinScale / skinGrowth, 1.0);
+                pause(lists, listPauseSteps, pauses);
+            } else {
+                pause(lists, maxListPauseSteps, pauses);
+            }
             return;
         }
         lists.stepsSinceMade = 0;
@@ -191,7 +214,7 @@ void prepareLists(NeighbourLists& lists, const SizeLevelIndex& index, int32_t he
 int32_t gatherFromLists(const NeighbourLists& lists, const SizeLevelIndex& index, std::span<const int32_t> slotOf,
                         [[maybe_unused]] std::span<Ball* const> balls, std::span<const int32_t> filedOf,
                         const Gather& g, const Ball& ball, int32_t self, Near* near) {
-    int32_t nearCount = keepIfAhead(g, filedOf[self], self, ball.x, ball.y, ball.radius, near, 0);
+    int32_t nearCount = keepIfAhead(g, filedOf[self], self, slotOf[self], ball.x, ball.y, ball.radius, near, 0);
     const int32_t* const items = lists.listItems.data();
     const Entry* const entries = index.entries.data();
     // The balls are read from their entries, which lie by place in memory,
@@ -205,7 +228,7 @@ int32_t gatherFromLists(const NeighbourLists& lists, const SizeLevelIndex& index
         const Entry& e = entries[slot];
         // A ball that left half the skin, with its move reported, is a mover.
         assert(trusted(lists, item, *balls[item]));
-        nearCount = keepIfAhead(g, e.filed, item, e.x, e.y, e.radius, near, nearCount);
+        nearCount = keepIfAhead(g, e.filed, item, slot, e.x, e.y, e.radius, near, nearCount);
     }
     if (lists.moverCount == 0) return nearCount;
     // The ball may yet move by the skin from where it stands: half back to
@@ -225,7 +248,7 @@ int32_t gatherFromLists(const NeighbourLists& lists, const SizeLevelIndex& index
                 const double dy = b.y - g.y;
                 const double within = (own + std::fabs(b.radius)) * reachScale + lists.skin + reachSlack;
                 if (dx * dx + dy * dy <= within * within) {
-                    nearCount = keepIfAhead(g, b.filed, item, b.x, b.y, b.radius, near, nearCount);
+                    nearCount = keepIfAhead(g, b.filed, item, slot, b.x, b.y, b.radius, near, nearCount);
                 }
             }
         }

@@ -13,8 +13,9 @@
 // finds every ball it can touch among its list and the movers around it, for
 // as long as its own pushes keep it within half the skin of its base; when a
 // push carries it further, the rest of the search gathers from the index.
-// The lists are made again when the movers become too many; lists that last
-// too few steps are left out for a while.
+// The lists are made again when the movers become too many. Lists that last
+// too few steps get a wider skin, and once it is as wide as it goes, are left
+// out for a while.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -50,6 +51,11 @@ struct NeighbourLists {
     int32_t listBalls = 0;  // the count of balls they were made for
     double skin = 0.0;
     double halfSkinSquared = 0.0;
+    // The skin in units of its narrowest, widened while lists last too few
+    // steps (see prepareLists).
+    double skinScale = 1.0;
+    double widestSkinScale = 8.0;  // how far it may be widened
+    int64_t widenings = 0;         // times it was
     // By item.
     Buffer<Base> base;
     Buffer<int32_t> listBegin;

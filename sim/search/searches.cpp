@@ -36,6 +36,25 @@ void insertionSort(Near* begin, Near* end) {
     }
 }
 
+// Asks for the lines of the balls gathered that touch the searching ball
+// where it stands, which its walk will mostly meet: first where each is
+// found, then the ball itself, so that the reads overlap instead of each
+// waiting for the one before. Only speed depends on this.
+void askForPartners(const Session& s, const Ball& ball, const Near* near, int32_t nearCount) {
+    for (int32_t k = 0; k < nearCount; ++k) {
+        const Near& c = near[k];
+        if (touching(contactTest(ball.x, ball.y, ball.radius, c.x, c.y, c.radius))) prefetch(&s.balls[c.item]);
+    }
+    for (int32_t k = 0; k < nearCount; ++k) {
+        const Near& c = near[k];
+        if (!touching(contactTest(ball.x, ball.y, ball.radius, c.x, c.y, c.radius))) continue;
+        // What a meeting reads and writes of a ball may span two lines.
+        const Ball* other = s.balls[c.item];
+        prefetch(&other->x);
+        prefetch(&other->temperature);
+    }
+}
+
 }  // namespace
 
 void gatherAndReplay(Session& s, Ball& ball, int32_t self, const SearchedBins& searched) {
@@ -68,6 +87,7 @@ void gatherAndReplay(Session& s, Ball& ball, int32_t self, const SearchedBins& s
         } else {
             std::sort(near, near + nearCount, [](const Near& a, const Near& b) { return a.rank < b.rank; });
         }
+        if (s.count >= outgrowsCaches) askForPartners(s, ball, near, nearCount);
         // The chain walk over just these balls. One not yet met has not moved
         // since it was gathered, so its copy is its place.
         bool strayed = false;
@@ -84,8 +104,9 @@ void gatherAndReplay(Session& s, Ball& ball, int32_t self, const SearchedBins& s
                 collideSelf(state, ball);
                 continue;  // a ball met by itself stays where it is
             }
-            collide(state, ball, *s.balls[c.item]);
-            refresh(s, c.item);
+            Ball& other = *s.balls[c.item];
+            collide(state, ball, other);
+            refreshGathered(s, c.item, c.slot, other);
             // The ball's own entry can wait: its own meeting needs no place,
             // and only a new gathering, or the next search once the ball has
             // moved on, looks it up.

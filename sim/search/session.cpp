@@ -143,16 +143,51 @@ int32_t itemOf(const Session& s, const Ball& ball, int32_t expected) {
 // How many searches ahead the lines of a coming search are asked for.
 constexpr int32_t prefetchDistance = 8;
 
+// Whether the lists will likely serve the search of item: it got a list and
+// stood within half the skin of its base when the sweep began.
+inline bool likelyListed(const Session& s, int32_t item) {
+    const NeighbourLists& lists = s.lists;
+    if (lists.state != ListsState::Valid || !lists.base[item].listed) return false;
+    const Staged& b = s.staged[item];
+    const double dx = b.x - lists.base[item].x;
+    const double dy = b.y - lists.base[item].y;
+    return dx * dx + dy * dy <= lists.halfSkinSquared;
+}
+
+// The runs of slots of the rows of cells that a gathering around where item
+// stood when the sweep began scans, level by level: visit(first cell, cell
+// after the last) for each row.
+template <typename Visit>
+inline void eachScannedRow(const Session& s, int32_t item, Visit&& visit) {
+    const Staged& b = s.staged[item];
+    if (b.cell == none) return;
+    const double own = std::fabs(b.radius);
+    for (const Level& level : s.index.levels) {
+        if (level.members == 0) continue;
+        // The reach of a gathering: both radii and the margin, a quarter of
+        // its own (rounded up; only speed depends on it).
+        const double reach = own * 1.25 + level.maxRadius + 2 * reachSlack;
+        const CellRange cells = cellsAround(level, b.x, b.y, reach);
+        for (int32_t r = cells.r0; r <= cells.r1; ++r) {
+            const int32_t rowCell = level.firstCell + r * level.columns;
+            visit(rowCell + cells.c0, rowCell + cells.c1 + 1);
+        }
+    }
+}
+
 // The sweep takes the balls in list order, which scatters them over the room:
 // with a few hundred thousand balls, what a search reads (its list, each
-// listed ball, their bins and their entries in the index) lies far apart in
-// memory, and each read waits for it. The order is known, so a search asks
-// for the lines of the searches to come, in stages, each stage reading only
-// what the one before asked for: two distances ahead the list; one distance
-// ahead the listed balls' index slots, mover marks and bases, and the ball's
-// own entry; half a distance ahead the listed balls' entries, which hold all
-// a gathering from the lists reads of them. Only speed depends on this. (Inlined: as a function of its
-// own it would have no effect the compiler keeps, and its calls would go.)
+// listed ball, their bins and their entries in the index, or the cells of the
+// index around it) lies far apart in memory, and each read waits for it. The
+// order is known, so a search asks for the lines of the searches to come, in
+// stages, each stage reading only what the one before asked for. A search the
+// lists will serve: two distances ahead the list; one distance ahead the
+// listed balls' index slots, mover marks and bases, and the ball's own entry;
+// half a distance ahead the listed balls' entries, which hold all a gathering
+// from the lists reads of them. A search that gathers from the index: two
+// distances ahead the starts of the rows of cells it scans, one distance
+// ahead their entries. Only speed depends on this. (Inlined: as a function of
+// its own it would have no effect the compiler keeps, and its calls would go.)
 #if defined(__GNUC__) || defined(__clang__)
 __attribute__((always_inline))
 #endif
@@ -160,17 +195,35 @@ inline void prefetchAhead(const Session& s, int32_t self) {
     const NeighbourLists& lists = s.lists;
     const SizeLevelIndex& index = s.index;
     const int32_t* const items = lists.listItems.data();
+    const auto filed = [&](int32_t item) { return item < s.count && s.filedOf[item] != unfiled; };
     const int32_t far = self + 2 * prefetchDistance;
-    if (far < s.count && lists.base[far].listed) prefetch(items + lists.listBegin[far]);
+    if (filed(far)) {
+        if (likelyListed(s, far)) {
+            prefetch(items + lists.listBegin[far]);
+        } else {
+            eachScannedRow(s, far, [&](int32_t first, int32_t last) {
+                prefetch(&index.cellStart[first]);
+                prefetch(&index.cellStart[last]);
+                prefetch(&index.awayHead[first]);
+            });
+        }
+    }
     const int32_t coming = self + prefetchDistance;
-    if (coming < s.count) {
-        if (lists.base[coming].listed) {
+    if (filed(coming)) {
+        if (likelyListed(s, coming)) {
             for (int32_t k = lists.listBegin[coming]; k < lists.listEnd[coming]; ++k) {
                 const int32_t item = items[k];
                 prefetch(&s.slotOf[item]);
                 prefetch(&lists.mover[item]);
                 prefetch(&lists.base[item]);
             }
+        } else {
+            eachScannedRow(s, coming, [&](int32_t first, int32_t last) {
+                const char* begin = reinterpret_cast<const char*>(index.entries.data() + index.cellStart[first]);
+                const char* end = reinterpret_cast<const char*>(index.entries.data() + index.cellStart[last]);
+                for (const char* line = begin; line < end; line += 64) prefetch(line);
+                if (begin < end) prefetch(end - 1);
+            });
         }
         const int32_t slot = s.slotOf[coming];
         if (slot != none) {
@@ -180,7 +233,7 @@ inline void prefetchAhead(const Session& s, int32_t self) {
         }
     }
     const int32_t next = self + prefetchDistance / 2;
-    if (next < s.count && lists.base[next].listed) {
+    if (filed(next) && likelyListed(s, next)) {
         for (int32_t k = lists.listBegin[next]; k < lists.listEnd[next]; ++k) {
             const int32_t item = items[k];
             const int32_t slot = s.slotOf[item];
@@ -255,8 +308,10 @@ void FastContactSearch::search(Ball& ball) {
     // Balls are searched once each, in list order, from the first: a ball
     // not searched yet has been met, if at all, where its own search left it.
     assert(s.state != nullptr);
+#ifndef NDEBUG
     assert(&ball == (s.lastBall == nullptr ? s.state->balls.first : s.lastBall->next));
-    s.lastBall = &ball;
+    s.lastBall = &ball;  // kept for this check only
+#endif
     switch (s.mode) {
         case SweepMode::FewBalls:
             s.counts.shortChains += 1;
@@ -288,7 +343,7 @@ void FastContactSearch::search(Ball& ball) {
     // looks the ball's own place up.
     s.lagging = self;
 
-    if (s.mode == SweepMode::Indexed && s.lists.state == ListsState::Valid) prefetchAhead(s, self);
+    if (s.mode == SweepMode::Indexed) prefetchAhead(s, self);
     if (s.mode == SweepMode::WalkOnly) {
         // Exact for any values: the copies hold every ball's present place.
         s.counts.shortChains += 1;

@@ -36,6 +36,7 @@
 // All of this holds only for the calls in the order contact_search.h gives;
 // debug builds check that order where the search relies on it.
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <span>
 
@@ -173,6 +174,19 @@ inline void refresh(Session& s, int32_t item) {
     trackMover(s.lists, item, ball);
     moveEntry(s.index, s.slotOf[item], ball.x, ball.y);
 }
+
+// The same for a ball gathered in an indexed sweep, which is filed and whose
+// slot the gathering noted, so that neither is looked up again.
+inline void refreshGathered(Session& s, int32_t item, int32_t slot, const Ball& ball) {
+    assert(s.mode == SweepMode::Indexed && s.filedOf[item] != unfiled && s.slotOf[item] == slot);
+    if (s.copies.made) moveCopy(s.copies, item, ball.x, ball.y);
+    trackMover(s.lists, item, ball);
+    moveEntry(s.index, slot, ball.x, ball.y);
+}
+
+// Populations from this many balls on outgrow the processor's caches, and
+// a search asks ahead for the balls it is about to meet.
+constexpr int32_t outgrowsCaches = 65536;
 
 // Whether a copy of a place is still the place, to the bit (values that are
 // not numbers included).

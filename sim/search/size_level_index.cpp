@@ -224,16 +224,17 @@ int32_t gatherFromIndex(const SizeLevelIndex& index, int32_t* candidates, const 
                     const Entry& e = entries[slot];
                     if (withinReach(g, e, ownReach)) {
                         metAway += 1;
-                        nearCount = keepIfAhead(g, e.filed, e.item, e.x, e.y, e.radius, near, nearCount);
+                        nearCount = keepIfAhead(g, e.filed, e.item, slot, e.x, e.y, e.radius, near, nearCount);
                     }
                 }
             }
         }
     }
     for (int32_t k = 0; k < candidateCount; ++k) {
-        const Entry& e = entries[candidates[k]];
+        const int32_t slot = candidates[k];
+        const Entry& e = entries[slot];
         // A ball that has left its home cell is met through its away list.
-        if (e.place == Place::Home) nearCount = keepIfAhead(g, e.filed, e.item, e.x, e.y, e.radius, near, nearCount);
+        if (e.place == Place::Home) nearCount = keepIfAhead(g, e.filed, e.item, slot, e.x, e.y, e.radius, near, nearCount);
     }
     return nearCount;
 }

@@ -45,13 +45,16 @@ struct Population {
     // whether searches must have been served by the neighbour lists as well
     // as by gathering from the index (which every list search falls back to
     // when a push carries the ball out of its skin). Every population that
-    // uses the index must also have gathered again after a push and paused
-    // the lists; most must have met balls through the away lists.
+    // uses the index must also have gathered again after a push and widened
+    // the lists' skin or paused them; most must have met balls through the
+    // away lists. Populations that widen the skin run a second time with it
+    // kept narrow, where their lists pause instead.
     bool usesIndex;
     bool walksShort;
     bool fallsBack;
     bool usesLists = false;
     bool meetsAway = true;
+    bool widensSkin = false;
 };
 
 // Each population runs with the index made in every sweep, where the
@@ -60,6 +63,7 @@ struct Population {
 struct SearchCase {
     Population population;
     bool indexEverySweep;
+    bool narrowSkin = false;
 };
 
 const Population populations[] = {
@@ -73,6 +77,7 @@ const Population populations[] = {
     {"Infinities", infinities, 60, true, true, true, false, false},
     {"OddRadii", oddRadii, 200, true, true, false},
     {"UnequalPartners", unequalPartners, 200, true, true, false},
+    {"SmallFastBalls", smallFastBalls, 30, true, false, false, true, true, true},
 };
 
 std::vector<SearchCase> searchCases() {
@@ -80,11 +85,16 @@ std::vector<SearchCase> searchCases() {
     for (const Population& p : populations) {
         cases.push_back({p, true});
         if (p.walksShort) cases.push_back({p, false});
+        if (p.widensSkin) cases.push_back({p, true, true});
     }
     return cases;
 }
 
-void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.population.name; }
+std::string caseName(const SearchCase& c) {
+    return std::string(c.population.name) + (c.indexEverySweep ? "_Indexed" : "_Walked") + (c.narrowSkin ? "NarrowSkin" : "");
+}
+
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << caseName(c); }
 
 std::string show(double v) {
     char text[64];
@@ -129,6 +139,7 @@ TEST_P(ContactSearch, AgreesWithTheChainWalkToTheLastBit) {
     FastContactSearch fastSearch;
     PlainContactSearch plainSearch;
     if (indexEverySweep) FastSearchTestAccess::indexEverySweep(fastSearch);
+    if (GetParam().narrowSkin) FastSearchTestAccess::keepSkinNarrow(fastSearch);
     ASSERT_GT(fast.balls.count, 0);
     ASSERT_TRUE(sameBalls(fast, plain));
     QuietHost host;
@@ -140,7 +151,7 @@ TEST_P(ContactSearch, AgreesWithTheChainWalkToTheLastBit) {
         }
     }
 
-    const std::string name = std::string(p.name) + (indexEverySweep ? "_indexed" : "_walked");
+    const std::string name = caseName(GetParam());
     const test::ScratchFolder scratch("contact-search");
     auto outputPath = [&](const std::string& file) { return (scratch / file).string(); };
     ASSERT_TRUE(saveState(fast, outputPath(name + "_fast.dat").c_str()).ok);
@@ -162,7 +173,7 @@ TEST_P(ContactSearch, AgreesWithTheChainWalkToTheLastBit) {
     if (p.usesIndex) {
         EXPECT_GT(counts.indexed, 0);
         EXPECT_GT(counts.regathered, 0);
-        EXPECT_GT(counts.listPauses, 0);
+        EXPECT_GT(counts.listPauses + FastSearchTestAccess::skinWidenings(fastSearch), 0);
         if (p.meetsAway) {
             EXPECT_GT(counts.metAway, 0);
         }
@@ -170,9 +181,17 @@ TEST_P(ContactSearch, AgreesWithTheChainWalkToTheLastBit) {
     if (p.walksShort) {
         EXPECT_GT(counts.shortChains, 0);
     }
-    if (p.usesLists) {
+    if (p.usesLists && !GetParam().narrowSkin) {
         EXPECT_GT(counts.listed, 0);
         EXPECT_GT(counts.indexed, counts.listed);
+    }
+    if (GetParam().narrowSkin) {
+        EXPECT_EQ(FastSearchTestAccess::skinWidenings(fastSearch), 0);
+        EXPECT_GT(counts.listPauses, 0);
+    } else if (p.widensSkin) {
+        // Widened until they last, the lists serve most searches.
+        EXPECT_GT(FastSearchTestAccess::skinWidenings(fastSearch), 0);
+        EXPECT_GT(2 * counts.listed, counts.indexed);
     }
     if (p.fallsBack) {
         EXPECT_GT(counts.fallBack, 0);
@@ -182,10 +201,7 @@ TEST_P(ContactSearch, AgreesWithTheChainWalkToTheLastBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Populations, ContactSearch, ::testing::ValuesIn(searchCases()),
-                         [](const ::testing::TestParamInfo<SearchCase>& info) {
-                             return std::string(info.param.population.name) +
-                                    (info.param.indexEverySweep ? "_Indexed" : "_Walked");
-                         });
+                         [](const ::testing::TestParamInfo<SearchCase>& info) { return caseName(info.param); });
 
 // The crowded room twice, its bins rebuilt, and a sweep of the fast search
 // begun on the first with the index made.

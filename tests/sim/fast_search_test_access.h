@@ -16,6 +16,10 @@ struct FastSearchTestAccess {
         search.session_->walkExcessPerBall = -1;
     }
     static const fastsearch::SearchCounts& counts(const FastContactSearch& search) { return search.session_->counts; }
+    // The neighbour lists keep the narrowest skin, and pause when they last
+    // too few steps.
+    static void keepSkinNarrow(FastContactSearch& search) { search.session_->lists.widestSkinScale = 1.0; }
+    static int64_t skinWidenings(const FastContactSearch& search) { return search.session_->lists.widenings; }
 };
 
 }  // namespace caloria

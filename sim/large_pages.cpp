@@ -1,0 +1,23 @@
+#include "sim/large_pages.h"
+
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace caloria {
+
+void* allocateLarge(size_t bytes) {
+    void* p = ::operator new(bytes, std::align_val_t{largePage});
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Only advice: where the kernel keeps no large pages for those who ask,
+    // the block stays in small ones.
+    madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+    return p;
+}
+
+void freeLarge(void* p, size_t bytes) { ::operator delete(p, bytes, std::align_val_t{largePage}); }
+
+}  // namespace caloria
