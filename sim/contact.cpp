@@ -69,7 +69,13 @@ Centre collideAt(const SimulationState& state, Ball& a, double ax, double ay, do
 }
 
 void collide(const SimulationState& state, Ball& a, Ball& b) {
-    collideAt(state, a, a.x, a.y, a.radius, b, b.x, b.y, b.radius);
+    const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
+    // Most pairs the chain walk meets are apart: those are told here, as
+    // cheaply as before collideAt took the rest.
+    if (!touching(contactTest(ax, ay, a.radius, bx, by, b.radius))) {
+        return;
+    }
+    collideAt(state, a, ax, ay, a.radius, b, bx, by, b.radius);
 }
 
 Centre collideSelf(const SimulationState& state, Ball& ball) {
