@@ -1,5 +1,7 @@
 #include "sim/contact.h"
 
+#include <cmath>
+
 #include "sim/heat_budget.h"
 #include "sim/state.h"
 
@@ -7,28 +9,11 @@ namespace caloria {
 
 namespace {
 
-// The thresholds are formed from s2 exactly as written, every test strict, and
-// they grow from the first to the last (for any s2 of 0 or more; for a value
-// that is not a number every test fails). So a d2 below one lies below all the
-// later ones, and the number of tests it passes names the first it passes, as
-// a chain of ifs would. Counted without branches: which one holds changes from
-// pair to pair and cannot be predicted.
-double pushFactor(double d2, double s2) {
-    static constexpr double factors[6] = {1.01, 1.05, 1.1, 1.2, 1.65, 1.85};
-    const int passed = static_cast<int>(d2 < 0.0625 * s2) + static_cast<int>(d2 < s2 / 9.0) +
-                       static_cast<int>(d2 < 0.25 * s2) + static_cast<int>(d2 < s2 / 2.25) +
-                       static_cast<int>(d2 < s2 / 1.21);
-    return factors[passed];
-}
-
-}  // namespace
-
-void collide(const SimulationState& state, Ball& a, Ball& b) {
-    const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
-    const ContactTest test = contactTest(ax, ay, a.radius, bx, by, b.radius);
-    if (!touching(test)) {
-        return;
-    }
+// What collide does to a touching pair, from their places as read before the
+// first write; a and b may be the same ball. Returns the place written to a,
+// where a then is unless a and b are the same ball.
+CALORIA_ALWAYS_INLINE Centre exchangeTouching(const SimulationState& state, Ball& a, Ball& b, double ax, double ay,
+                                            double bx, double by, const ContactTest& test) {
     const double dx = test.dx, dy = test.dy, d2 = test.d2, s2 = test.s2;
     // Every right-hand side below uses the values from before the first write;
     // the write order only matters when a and b are the same ball.
@@ -55,16 +40,45 @@ void collide(const SimulationState& state, Ball& a, Ball& b) {
         b.vy = ((mb - ma) * bvy) / m + ((ma + ma) * avy) / m;
     }
 
-    if (s2 > d2) {
-        const double v = pushFactor(d2, s2);
-        a.x = dx * v + bx;
-        a.y = dy * v + by;
-        b.x = (bx - ax) * v + ax;
-        b.y = (by - ay) * v + ay;
-    }
+    if (!(s2 > d2)) return Centre{ax, ay};
+    const double v = pushFactor(d2, s2);
+    const Centre pushed{dx * v + bx, dy * v + by};
+    a.x = pushed.x;
+    a.y = pushed.y;
+    b.x = (bx - ax) * v + ax;
+    b.y = (by - ay) * v + ay;
+    return pushed;
 }
 
-void collideSelf(const SimulationState& state, Ball& ball) {
+}  // namespace
+
+// Every search meets a pair through this one compiled body (collide comes
+// here too): when two operands are both not numbers, which of them the
+// result carries depends on the order the compiler puts them in, so bodies
+// compiled apart could give NaNs that differ in sign or payload.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+Centre collideAt(const SimulationState& state, Ball& a, double ax, double ay, double aRadius, Ball& b, double bx,
+                 double by, double bRadius) {
+    const ContactTest test = contactTest(ax, ay, aRadius, bx, by, bRadius);
+    if (!touching(test)) {
+        return Centre{ax, ay};
+    }
+    return exchangeTouching(state, a, b, ax, ay, bx, by, test);
+}
+
+void collide(const SimulationState& state, Ball& a, Ball& b) {
+    const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
+    // Most pairs the chain walk meets are apart: those are told here, as
+    // cheaply as before collideAt took the rest.
+    if (!touching(contactTest(ax, ay, a.radius, bx, by, b.radius))) {
+        return;
+    }
+    collideAt(state, a, ax, ay, a.radius, b, bx, by, b.radius);
+}
+
+Centre collideSelf(const SimulationState& state, Ball& ball) {
     // collide with a and b the same: every value read before the first write
     // is the ball's own, and of each pair of writes the one to b comes last.
     // Its right-hand side equals a's with the same values, so it is formed
@@ -72,7 +86,7 @@ void collideSelf(const SimulationState& state, Ball& ball) {
     const double x = ball.x, y = ball.y;
     const ContactTest test = contactTest(x, y, ball.radius, x, y, ball.radius);
     if (!touching(test)) {
-        return;
+        return Centre{x, y};
     }
     const double dx = test.dx, dy = test.dy, d2 = test.d2, s2 = test.s2;
     const double t = ball.temperature;
@@ -87,15 +101,25 @@ void collideSelf(const SimulationState& state, Ball& ball) {
 
     const double m = mass + mass;
     if (!(m <= 0.0)) {
-        ball.vx = ((mass - mass) * vx) / m + ((mass + mass) * vx) / m;
-        ball.vy = ((mass - mass) * vy) / m + ((mass + mass) * vy) / m;
+        if (std::isfinite(mass) && std::isfinite(vx) && std::isfinite(vy)) {
+            // (mass - mass) * v is then a zero of v's sign, and so is its
+            // quotient by m (above 0); the other quotient has v's sign too
+            // (or is the NaN of an infinite m), and adding a zero of the
+            // same sign leaves it as it is.
+            ball.vx = ((mass + mass) * vx) / m;
+            ball.vy = ((mass + mass) * vy) / m;
+        } else {
+            ball.vx = ((mass - mass) * vx) / m + ((mass + mass) * vx) / m;
+            ball.vy = ((mass - mass) * vy) / m + ((mass + mass) * vy) / m;
+        }
     }
 
-    if (s2 > d2) {
-        const double v = pushFactor(d2, s2);
-        ball.x = dx * v + x;
-        ball.y = dy * v + y;
-    }
+    if (!(s2 > d2)) return Centre{x, y};
+    const double v = pushFactor(d2, s2);
+    const Centre pushed{dx * v + x, dy * v + y};
+    ball.x = pushed.x;
+    ball.y = pushed.y;
+    return pushed;
 }
 
 }  // namespace caloria

@@ -9,10 +9,20 @@
 
 namespace caloria::fastsearch {
 
+bool wideTestsAvailable() {
+#ifdef CALORIA_WIDE_TESTS
+    // GCC's answer includes whether the system saves the wide registers.
+    return __builtin_cpu_supports("avx2") != 0;
+#else
+    return false;
+#endif
+}
+
 void reserveCopies(ChainCopies& copies, size_t count) {
-    ensureSize(copies.x, count);
-    ensureSize(copies.y, count);
-    ensureSize(copies.radius, count);
+    const size_t padded = count + wideLanes - 1;
+    ensureSize(copies.x, padded);
+    ensureSize(copies.y, padded);
+    ensureSize(copies.radius, padded);
     ensureSize(copies.item, count);
     ensureSize(copies.ball, count);
     ensureSize(copies.walkOf, count);
@@ -42,6 +52,11 @@ void makeCopies(ChainCopies& copies, std::span<Ball* const> balls, std::span<con
         copies.ball[at] = balls[i];
         copies.walkOf[i] = at;
     }
+    // The wide tests' padding: read, never used.
+    const int32_t filed = copies.binStart[binsUsed];
+    std::fill_n(copies.x.begin() + filed, wideLanes - 1, 0.0);
+    std::fill_n(copies.y.begin() + filed, wideLanes - 1, 0.0);
+    std::fill_n(copies.radius.begin() + filed, wideLanes - 1, 0.0);
     copies.made = true;
 }
 

@@ -11,6 +11,10 @@
 #include <emmintrin.h>
 #define CALORIA_PAIRED_TESTS 1
 #endif
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define CALORIA_WIDE_TESTS 1
+#endif
 
 #include "sim/contact.h"
 #include "sim/search/buffer.h"
@@ -18,13 +22,19 @@
 
 namespace caloria::fastsearch {
 
+// Positions a wide test reads at once. The columns of places and radii keep
+// this many less one written values past the last ball's, so that a test
+// starting near the end reads written memory; what it reads there it leaves
+// out.
+constexpr int32_t wideLanes = 4;
+
 // Each bin's chain in chain order (the reverse of list order), as columns of
 // the balls' present places: the ball at walk position m lies at x[m], y[m],
 // with radius[m], and is item[m] at ball[m]; bin b holds positions binStart[b] to
 // binStart[b + 1]; walkOf gives an item's position. A walk reads its chains
-// from these runs of memory instead of from each ball, two balls at a time.
-// Made at the first walk of a sweep, which the sweeps of long chains never
-// need.
+// from these runs of memory instead of from each ball, two or four balls at a
+// time. Made at the first walk of a sweep, which the sweeps of long chains
+// never need.
 struct ChainCopies {
     bool made = false;
     Buffer<int32_t> binStart;
@@ -82,5 +92,41 @@ inline int32_t firstTouching(const ChainCopies& copies, int32_t from, int32_t en
     }
     return end;
 }
+
+// Whether this machine runs firstTouchingWide: it has AVX2 and its system
+// keeps the wide registers.
+bool wideTestsAvailable();
+
+#ifdef CALORIA_WIDE_TESTS
+// firstTouching, four positions at once, for machines with AVX2 (only a
+// function compiled for AVX2 inlines it). The same operations in the same
+// order, each rounded as the scalar one is, and none fused (FMA is not
+// asked for), so the answer is the same to the bit. The last group may reach
+// past end into the written padding or the next bin: those lanes are
+// dropped.
+__attribute__((target("avx2"))) inline int32_t firstTouchingWide(const ChainCopies& copies, int32_t from, int32_t end,
+                                                                 double x, double y, double r) {
+    const double* const xs = copies.x.data();
+    const double* const ys = copies.y.data();
+    const double* const rs = copies.radius.data();
+    const __m256d px = _mm256_set1_pd(x);
+    const __m256d py = _mm256_set1_pd(y);
+    const __m256d pr = _mm256_set1_pd(r);
+    for (int32_t m = from; m < end; m += wideLanes) {
+        const __m256d dx = _mm256_sub_pd(px, _mm256_loadu_pd(xs + m));
+        const __m256d dy = _mm256_sub_pd(py, _mm256_loadu_pd(ys + m));
+        const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+        const __m256d sum = _mm256_add_pd(pr, _mm256_loadu_pd(rs + m));
+        const __m256d s2 = _mm256_mul_pd(sum, sum);
+        // Not less, unordered included: true for values that are not
+        // numbers, as touching says.
+        int touches = _mm256_movemask_pd(_mm256_cmp_pd(s2, d2, _CMP_NLT_UQ));
+        const int32_t live = end - m;
+        if (live < wideLanes) touches &= (1 << live) - 1;
+        if (touches != 0) return m + __builtin_ctz(static_cast<unsigned>(touches));
+    }
+    return end;
+}
+#endif
 
 }  // namespace caloria::fastsearch

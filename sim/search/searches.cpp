@@ -128,11 +128,36 @@ void gatherAndReplay(Session& s, Ball& ball, int32_t self, const SearchedBins& s
     }
 }
 
+namespace {
+
+// How a walk over the copies finds the next touching position: two at a
+// time, on any machine with SSE2 (or one at a time without it).
+struct PairedTests {
+    static int32_t first(const ChainCopies& copies, int32_t from, int32_t end, double x, double y, double r) {
+        return firstTouching(copies, from, end, x, y, r);
+    }
+};
+
+#ifdef CALORIA_WIDE_TESTS
+// Four at a time, inlined only into a walk compiled for AVX2.
+struct WideTests {
+    __attribute__((target("avx2"))) static int32_t first(const ChainCopies& copies, int32_t from, int32_t end,
+                                                          double x, double y, double r) {
+        return firstTouchingWide(copies, from, end, x, y, r);
+    }
+};
+#endif
+
 // Every copy holds its ball's present place: makeCopies copied them, each
 // ball a search moves is refreshed at once, and each ball's own move is
 // refreshed before the next search. Only the searching ball's own copy may
-// lag, and it is never read: a ball always touches itself.
-void walkShortChains(Session& s, Ball& ball, int32_t self, const SearchedBins& searched) {
+// lag, and it is never read: a ball always touches itself. (Always inlined,
+// so that each walk below is compiled for the machine its tests need.)
+template <typename Tests>
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((always_inline))
+#endif
+inline void walkCopies(Session& s, Ball& ball, int32_t self, const SearchedBins& searched) {
     makeSweepCopies(s);
     const SimulationState& state = *s.state;
     const ChainCopies& copies = s.copies;
@@ -155,13 +180,16 @@ void walkShortChains(Session& s, Ball& ball, int32_t self, const SearchedBins& s
     // The walk over positions begin..end, but for the ball's own.
     auto walk = [&](int32_t m, int32_t end) {
         for (;;) {
-            m = firstTouching(copies, m, end, x, y, ownRadius);
+            m = Tests::first(copies, m, end, x, y, ownRadius);
             if (m == end) return;
             const int32_t item = copies.item[m];
-            collide(state, ball, *copies.ball[m]);
+            // The copy is the partner's place and radius: its read of the
+            // ball itself is off the path to the next test.
+            const Centre now =
+                collideAt(state, ball, x, y, ownRadius, *copies.ball[m], copies.x[m], copies.y[m], copies.radius[m]);
             refresh(s, item);
-            x = ball.x;
-            y = ball.y;
+            x = now.x;
+            y = now.y;
             ++m;
         }
     };
@@ -171,14 +199,38 @@ void walkShortChains(Session& s, Ball& ball, int32_t self, const SearchedBins& s
         const int32_t end = binStart[bin + 1];
         if (own >= begin && own < end) {
             walk(begin, own);
-            collideSelf(state, ball);
-            x = ball.x;
-            y = ball.y;
+            const Centre now = collideSelf(state, ball);
+            x = now.x;
+            y = now.y;
             walk(own + 1, end);
         } else {
             walk(begin, end);
         }
     }
+}
+
+void walkCopiesPaired(Session& s, Ball& ball, int32_t self, const SearchedBins& searched) {
+    walkCopies<PairedTests>(s, ball, self, searched);
+}
+
+#ifdef CALORIA_WIDE_TESTS
+// Flattened: the wide tests can be inlined into nothing compiled for less.
+__attribute__((target("avx2"), flatten)) void walkCopiesWide(Session& s, Ball& ball, int32_t self,
+                                                    const SearchedBins& searched) {
+    walkCopies<WideTests>(s, ball, self, searched);
+}
+#endif
+
+}  // namespace
+
+void walkShortChains(Session& s, Ball& ball, int32_t self, const SearchedBins& searched) {
+#ifdef CALORIA_WIDE_TESTS
+    if (s.wideTests) {
+        walkCopiesWide(s, ball, self, searched);
+        return;
+    }
+#endif
+    walkCopiesPaired(s, ball, self, searched);
 }
 
 // A pair that collide would find apart it would leave as it is, so it is not

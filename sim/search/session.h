@@ -122,6 +122,9 @@ struct Session {
     // the count costs a pass over the balls.
     bool walksCheap = false;
     int32_t walksCheapFor = 0;
+    // Whether walks over the copies test four positions at a time (on
+    // machines with AVX2) rather than two. Either finds the same pairs.
+    bool wideTests = wideTestsAvailable();
 
     // By item, the ball's list position in this sweep.
     int32_t count = 0;

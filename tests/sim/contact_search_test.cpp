@@ -59,11 +59,15 @@ struct Population {
 
 // Each population runs with the index made in every sweep, where the
 // expectations above hold. Those whose chains are all short run a second
-// time as the program runs them, with sweeps that only walk the chains.
+// time as the program runs them, with sweeps that only walk the chains, and
+// a third time so, their walks testing two positions at a time as on a
+// machine without AVX2 (where this machine has it, the second run tests
+// four).
 struct SearchCase {
     Population population;
     bool indexEverySweep;
     bool narrowSkin = false;
+    bool pairedTests = false;
 };
 
 const Population populations[] = {
@@ -84,14 +88,18 @@ std::vector<SearchCase> searchCases() {
     std::vector<SearchCase> cases;
     for (const Population& p : populations) {
         cases.push_back({p, true});
-        if (p.walksShort) cases.push_back({p, false});
+        if (p.walksShort) {
+            cases.push_back({p, false});
+            cases.push_back({p, false, false, true});
+        }
         if (p.widensSkin) cases.push_back({p, true, true});
     }
     return cases;
 }
 
 std::string caseName(const SearchCase& c) {
-    return std::string(c.population.name) + (c.indexEverySweep ? "_Indexed" : "_Walked") + (c.narrowSkin ? "NarrowSkin" : "");
+    return std::string(c.population.name) + (c.indexEverySweep ? "_Indexed" : "_Walked") +
+           (c.narrowSkin ? "NarrowSkin" : "") + (c.pairedTests ? "Paired" : "");
 }
 
 void PrintTo(const SearchCase& c, std::ostream* os) { *os << caseName(c); }
@@ -140,6 +148,7 @@ TEST_P(ContactSearch, AgreesWithTheChainWalkToTheLastBit) {
     PlainContactSearch plainSearch;
     if (indexEverySweep) FastSearchTestAccess::indexEverySweep(fastSearch);
     if (GetParam().narrowSkin) FastSearchTestAccess::keepSkinNarrow(fastSearch);
+    if (GetParam().pairedTests) FastSearchTestAccess::pairedTests(fastSearch);
     ASSERT_GT(fast.balls.count, 0);
     ASSERT_TRUE(sameBalls(fast, plain));
     QuietHost host;

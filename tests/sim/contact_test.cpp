@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "sim/contact.h"
 #include "sim/state.h"
@@ -165,6 +168,104 @@ TEST(Collide, ConductionOneKeepsTemperatures) {
     collide(*state, a, b);
     EXPECT_EQ(a.temperature, 30.0);
     EXPECT_EQ(b.temperature, 20.0);
+}
+
+// The push factor as the thresholds' quotients give it, each test counted.
+double pushFactorByDivision(double d2, double s2) {
+    static constexpr double factors[6] = {1.01, 1.05, 1.1, 1.2, 1.65, 1.85};
+    return factors[static_cast<int>(d2 < 0.0625 * s2) + static_cast<int>(d2 < s2 / 9.0) +
+                   static_cast<int>(d2 < 0.25 * s2) + static_cast<int>(d2 < s2 / 2.25) +
+                   static_cast<int>(d2 < s2 / 1.21)];
+}
+
+TEST(PushFactor, AgreesWithTheQuotientsAtAndAroundEveryThreshold) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    // Radius sums of the populations, sums whose square rounds, and the
+    // edges of the range decided by products, both sides.
+    std::vector<double> sums = {0.0, 2.0, 2.2, 3.0, 5.0, 10.0, 17.9, 18.2, 0.1 + 0.2, 1e-5, 1e150};
+    std::vector<double> squares = {0x1p-968, std::nextafter(0x1p-968, 0.0), 0x1p1000, std::nextafter(0x1p1000, inf),
+                                   1e-310, tiny, 1e308, inf, nan};
+    std::mt19937_64 random(20261216);
+    std::uniform_real_distribution<double> radius(1.0, 9.1);
+    for (int i = 0; i < 200; ++i) sums.push_back(radius(random) + radius(random));
+    for (double s : sums) squares.push_back(s * s);
+    for (double s2 : squares) {
+        std::vector<double> d2s = {0.0, -0.0, tiny, nan, inf, s2, 2.0 * s2};
+        for (double threshold : {0.0625 * s2, s2 / 9.0, 0.25 * s2, s2 / 2.25, s2 / 1.21, s2}) {
+            double below = threshold, above = threshold;
+            d2s.push_back(threshold);
+            for (int ulp = 0; ulp < 4; ++ulp) {
+                below = std::nextafter(below, -inf);
+                above = std::nextafter(above, inf);
+                d2s.push_back(below);
+                d2s.push_back(above);
+            }
+            for (double k : {0x1p-51, 0x1p-50, 0x1p-49, 0x1p-45, 1e-9, 0.01}) {
+                d2s.push_back(threshold * (1.0 - k));
+                d2s.push_back(threshold * (1.0 + k));
+            }
+        }
+        for (double d2 : d2s) {
+            const double expected = pushFactorByDivision(d2, s2);
+            EXPECT_EQ(pushFactor(d2, s2), expected) << std::hexfloat << "d2 " << d2 << " s2 " << s2;
+        }
+    }
+    // Offsets of a pair from random places, as the room brings them.
+    std::uniform_real_distribution<double> offset(-20.0, 20.0);
+    for (int i = 0; i < 200000; ++i) {
+        const double dx = offset(random), dy = offset(random);
+        const double s = radius(random) + radius(random);
+        const double d2 = dx * dx + dy * dy, s2 = s * s;
+        ASSERT_EQ(pushFactor(d2, s2), pushFactorByDivision(d2, s2)) << std::hexfloat << "d2 " << d2 << " s2 " << s2;
+    }
+}
+
+TEST(Collide, AtGivenPlacesMatchesCollideToTheBit) {
+    // Pairs apart, touching exactly at the radius sum, overlapping at each
+    // push level, and the values only an edited file brings.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double ax, ay, ar, bx, by, br;
+    };
+    const Case cases[] = {
+        {3.0, 4.0, 2.0, 0.0, 0.0, 3.0},          // d2 = s2 = 25
+        {3.0, 4.0, 2.0, 0.0, 0.0, 2.9999999999999996},
+        {10.0001, 0.0, 5.0, 0.0, 0.0, 5.0},
+        {9.5, 0.0, 5.0, 0.0, 0.0, 5.0},
+        {8.5, 0.5, 5.0, 0.0, 0.0, 5.0},
+        {6.0, -1.0, 5.0, 0.0, 0.0, 5.0},
+        {4.0, 0.0, 5.0, 0.0, 0.0, 5.0},
+        {3.0, 0.0, 5.0, 0.0, 0.0, 5.0},
+        {2.0, 0.0, 5.0, 0.0, 0.0, 5.0},
+        {1.0, 1.0, 5.0, 1.0, 1.0, 5.0},
+        {-0.0, 0.0, 4.3, 0.0, -0.0, 7.2},
+        {1e300, -1e300, 8.1, -1e300, 1e300, 8.1},
+        {inf, 5.0, 2.0, 4.0, 5.0, 2.0},
+        {5.0, nan, 2.0, 4.0, 5.0, 2.0},
+        {5.0, 5.0, nan, 4.0, 5.0, 2.0},
+        {5.0, 5.0, inf, 400.0, 5.0, 2.0},
+        {5.0, 5.0, -3.0, 4.0, 5.0, 2.0},
+    };
+    auto state = std::make_unique<SimulationState>();
+    for (const Case& c : cases) {
+        for (bool swapped : {false, true}) {
+            Ball a = makeBall(c.ax, c.ay, c.ar, 30.0);
+            Ball b = makeBall(c.bx, c.by, c.br, 20.0);
+            if (swapped) std::swap(a, b);
+            a.vx = 1.5;
+            b.vy = -0.25;
+            Ball a2 = a, b2 = b;
+            collide(*state, a, b);
+            const Centre now = collideAt(*state, a2, a2.x, a2.y, a2.radius, b2, b2.x, b2.y, b2.radius);
+            EXPECT_EQ(std::memcmp(&a, &a2, sizeof a), 0) << c.ax << " " << c.ay << " " << c.ar << " " << swapped;
+            EXPECT_EQ(std::memcmp(&b, &b2, sizeof b), 0) << c.ax << " " << c.ay << " " << c.ar << " " << swapped;
+            EXPECT_EQ(std::memcmp(&now.x, &a.x, sizeof now.x), 0);
+            EXPECT_EQ(std::memcmp(&now.y, &a.y, sizeof now.y), 0);
+        }
+    }
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ struct FastSearchTestAccess {
         search.session_->walkOnlyLength = 0;
         search.session_->walkExcessPerBall = -1;
     }
+    // Walks over the chain copies test two positions at a time, as on a
+    // machine without AVX2.
+    static void pairedTests(FastContactSearch& search) { search.session_->wideTests = false; }
     static const fastsearch::SearchCounts& counts(const FastContactSearch& search) { return search.session_->counts; }
     // The neighbour lists keep the narrowest skin, and pause when they last
     // too few steps.
