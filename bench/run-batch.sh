@@ -6,6 +6,8 @@
 # same automatic run without them); then the three drawing ways again with a
 # core kept busy.
 # Usage: bench/run-batch.sh [build-dir]
+# DRAW_ONLY=1 leaves out the columns that do not compare drawing ways (no-draw,
+# plain, statistics), for a quicker look at automatic mode.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
@@ -30,6 +32,7 @@ ratio() { awk -v a="$1" -v b="$2" -v f="$3" 'BEGIN { if (b > 0) printf f, a / b;
 # So each round runs the kinds one after the other, and every figure is the
 # median of the rounds: a ratio sets two rates measured moments apart.
 rounds=${ROUNDS:-3}
+draw_only=${DRAW_ONLY:-}
 
 # Automatic drawing against both fixed ways, with the machine as it is and
 # then with one other process keeping a core busy; auto/best is the automatic
@@ -38,8 +41,12 @@ busy=
 stop_busy() { if [ -n "$busy" ]; then kill "$busy" 2>/dev/null || true; wait "$busy" 2>/dev/null || true; busy=; fi; }
 trap 'stop_busy; rm -f "$stats_file"' EXIT
 
-printf '%-22s %7s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %10s\n' case balls auto thread inline auto/best no-draw plain \
-  fast/plain auto/nodraw stats stats/auto mode
+if [ -n "$draw_only" ]; then
+  printf '%-22s %7s %9s %9s %9s %9s %9s\n' case balls auto thread inline auto/best mode
+else
+  printf '%-22s %7s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %10s\n' case balls auto thread inline auto/best no-draw plain \
+    fast/plain auto/nodraw stats stats/auto mode
+fi
 while IFS='|' read -r name args steps nodrawsteps plainsteps balls; do
   autos=() threads=() inlines=() nodraws=() plains=() modes=() statses=()
   for _ in $(seq "$rounds"); do
@@ -48,6 +55,7 @@ while IFS='|' read -r name args steps nodrawsteps plainsteps balls; do
     modes+=("$(echo "$line" | sed -n 's/.*draw_mode=\(.*\)$/\1/p')")
     threads+=("$(rate $args --steps "$steps" --draw-thread)")
     inlines+=("$(rate $args --steps "$steps" --draw-inline)")
+    if [ -n "$draw_only" ]; then continue; fi
     statses+=("$(rate $args --steps "$steps" --stats-every 1 --stats "$stats_file")")
     nodraws+=("$(rate $args --steps "$nodrawsteps" --no-draw)")
     plains+=("$(rate $args --steps "$plainsteps" --no-draw --plain-search)")
@@ -55,10 +63,15 @@ while IFS='|' read -r name args steps nodrawsteps plainsteps balls; do
   auto=$(median "${autos[@]}")
   thread=$(median "${threads[@]}")
   inline=$(median "${inlines[@]}")
+  best=$(awk -v a="$thread" -v b="$inline" 'BEGIN { print (a > b ? a : b) }')
+  if [ -n "$draw_only" ]; then
+    printf '%-22s %7s %9s %9s %9s %9s %9s\n' "$name" "$balls" "$auto" "$thread" "$inline" \
+      "$(ratio "$auto" "$best" %.2f)" "${modes[$(( (rounds - 1) / 2 ))]}"
+    continue
+  fi
   nodraw=$(median "${nodraws[@]}")
   plain=$(median "${plains[@]}")
   stats=$(median "${statses[@]}")
-  best=$(awk -v a="$thread" -v b="$inline" 'BEGIN { print (a > b ? a : b) }')
   printf '%-22s %7s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %10s\n' "$name" "$balls" "$auto" "$thread" "$inline" \
     "$(ratio "$auto" "$best" %.2f)" "$nodraw" "$plain" "$(ratio "$nodraw" "$plain" %.1fx)" \
     "$(ratio "$auto" "$nodraw" %.2f)" "$stats" "$(ratio "$stats" "$auto" %.2f)" "${modes[$(( (rounds - 1) / 2 ))]}"
@@ -70,8 +83,10 @@ Fixed preset 16|--population fixed --preset 16|400|400|10|25000
 CASES
 echo "(steps per second, median of $rounds rounds that run the kinds in turn; auto: the drawing way chosen by timing,"
 echo " thread: --draw-thread, inline: --draw-inline; auto/best: auto over the better of thread and inline;"
-echo " no-draw and plain both without drawing; fast/plain: no-draw over plain; auto/nodraw: auto over no-draw;"
-echo " stats: automatic drawing with --stats-every 1 --stats FILE; stats/auto: stats over auto;"
+if [ -z "$draw_only" ]; then
+  echo " no-draw and plain both without drawing; fast/plain: no-draw over plain; auto/nodraw: auto over no-draw;"
+  echo " stats: automatic drawing with --stats-every 1 --stats FILE; stats/auto: stats over auto;"
+fi
 echo " mode: the draw_mode field of the middle round's automatic run)"
 echo
 
@@ -97,6 +112,7 @@ while IFS='|' read -r name args steps balls; do
 done <<'CASES'
 Mixed default|--population mixed|1200|7009
 Random default|--population random|2000|5000
+Fixed preset 0|--population fixed --preset 0|20000|60
 Fixed preset 16|--population fixed --preset 16|400|25000
 CASES
 stop_busy

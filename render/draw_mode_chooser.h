@@ -4,42 +4,68 @@
 // drawing thread wins on a machine with a core to spare; when another process
 // keeps that core busy, the two threads take turns and the hand-over costs
 // more than drawing inline; and the share of a step that drawing takes
-// depends on the population. So the host times both in turn, for short blocks
-// of steps, keeps the faster and times both again now and then. Both give the
-// same pixels, so a switch at a step boundary changes no picture.
+// depends on the population. So the host times both, keeps the faster and
+// times the other again now and then. Both give the same pixels, so a switch
+// at a step boundary changes no picture.
 //
-// Plain logic without a clock: the host reports how long each drawn step took
-// and asks which way the next one draws.
+// A trial times a block of steps of the way held, a block of the other way,
+// and a block of the way held again: the two blocks around the other one cancel
+// a drift of the machine's speed, and only the middle block costs anything
+// when the way held is the faster. What a block measures is the steady cost
+// of its way, not that of the switch into it:
+//   - the step after a switch is not counted: the surfaces' cache lines are
+//     still with the other thread, which costs that step alone;
+//   - a block on the drawing thread begins with its queue empty and ends
+//     once the queue is drawn (the host drains it when asked): a block begun
+//     on a full queue would pay for the steps before it, and one that ended
+//     with discs still queued would not pay for its own.
+// A way that keeps winning is timed again less and less often, sooner when
+// it wins by little, and a trial never costs more than a small share of the
+// hold that follows it.
+//
+// Plain logic without a clock: the host reports how long each drawn step
+// took, drains the queue when asked and draws the way threaded() says.
 #include <cstdint>
 
 namespace caloria {
 
 struct DrawModeTiming {
-    // A trial block lasts at least this long and this many steps.
+    // A timed block lasts at least this long and this many steps, besides
+    // the step after a switch.
     double blockSeconds = 0.025;
     int32_t blockSteps = 2;
-    // Blocks of each way in one trial, taken in turn.
-    int32_t blocksEach = 2;
-    // How long the winner keeps drawing before the next trial; doubled
-    // each time a trial confirms it, up to the longest.
+    // The other way takes over once it is faster by this share of a step
+    // (the first trial has no way held yet and takes the faster one).
+    double switchMargin = 0.02;
+    // A way held that wins by more than this share grows its hold fourfold
+    // instead of twofold.
+    double clearMargin = 0.25;
+    // How long the winner keeps drawing before the next trial: at least
+    // firstHoldSeconds and costPerHold times what the trial spent away from
+    // the way held; it grows each time a trial confirms the winner, up to
+    // longestHoldSeconds (or the least, if that is longer).
     double firstHoldSeconds = 0.5;
     double longestHoldSeconds = 8.0;
+    double holdPerTrialCost = 20.0;
 };
 
 class DrawModeChooser {
 public:
-    // The first trial begins at once.
+    // The first trial begins at once, on the drawing thread.
     explicit DrawModeChooser(DrawModeTiming timing = DrawModeTiming{});
 
-    // The way the next step draws.
+    // The way the next step draws. It changes only in stepDone or drained.
     bool threaded() const { return threaded_; }
 
-    // A step that drew took this long, drawn the way threaded() said. Returns
-    // true when the next step is to draw the other way.
-    bool stepDone(double seconds);
-    // Time the switch from the drawing thread took (waiting for its queue to
-    // empty): part of what the thread's steps cost.
-    void addSwitchTime(double seconds);
+    // What the host does after reporting a step.
+    enum class Next {
+        Draw,   // draw the next step the way threaded() says
+        Drain,  // first wait for the drawing thread's queue to empty and report it (drained)
+    };
+    // A step that drew took this long, drawn the way threaded() said.
+    Next stepDone(double seconds);
+    // The wait for the queue that stepDone asked for took this long.
+    void drained(double seconds);
 
     // The outcome of the last trial: seconds a step each way (0 before the
     // first).
@@ -47,24 +73,35 @@ public:
     double inlineStepSeconds() const { return lastInline_; }
     // True once after each trial that ended; cleared by the call.
     bool takeDecision();
+    // Seconds of the hold the last trial chose.
+    double holdSeconds() const { return holdLength_; }
 
 private:
-    enum class Phase { Trial, Hold };
-    void beginTrial();
-    void endTrial();
+    // The blocks of a trial, and the hold between trials.
+    enum class Stage { Before, Other, After, Hold };
+    void beginBlock(Stage stage, bool afterSwitch);
+    void endBlock();
+    void decide();
 
     DrawModeTiming settings_;
     bool threaded_ = true;
-    bool heldThreaded_ = true;  // the last trial's winner
-    Phase phase_ = Phase::Trial;
-    // The trial: blocks still to run, and the current block's steps and time.
-    int32_t blocksLeft_ = 0;
+    bool held_ = true;  // the way the trial compares the other with
+    Stage stage_ = Stage::Before;
+    // The step after a switch is not counted; a queue drained before a block
+    // on the drawing thread is not counted either, one drained at its end is.
+    bool warmUp_ = true;
+    bool drainCounts_ = false;
+    // The current block's steps and time.
     int32_t blockSteps_ = 0;
     double blockTime_ = 0.0;
-    // Totals of the trial, each way: [0] inline, [1] threaded.
-    double time_[2] = {0.0, 0.0};
-    int64_t steps_[2] = {0, 0};
-    // The hold.
+    // The blocks of the way held, together, and the other way's block.
+    double heldTime_ = 0.0;
+    int64_t heldSteps_ = 0;
+    double otherTime_ = 0.0;
+    int64_t otherSteps_ = 0;
+    // What the trial spent away from the way held, switches and warm-up
+    // steps included.
+    double trialCost_ = 0.0;
     double holdLeft_ = 0.0;
     double holdLength_ = 0.0;
     int64_t trials_ = 0;

@@ -207,14 +207,21 @@ void SurfaceHost::useDrawingThread(bool threaded) {
 
 void SurfaceHost::chooseAtStepBoundary() {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point now = Clock::now();
+    // One clock read a step: the time since the last boundary, and the start
+    // of the next step unless a wait or a switch follows.
+    Clock::time_point now = Clock::now();
     // The first step is not timed (it began with the start-up), nor are
     // steps that drew nothing.
     if (stepTimed_ && drewThisStep_) {
-        if (chooser_->stepDone(secondsBetween(stepBegan_, now))) {
-            const bool toThread = chooser_->threaded();
-            useDrawingThread(toThread);
-            if (!toThread) chooser_->addSwitchTime(secondsBetween(now, Clock::now()));
+        if (chooser_->stepDone(secondsBetween(stepBegan_, now)) == DrawModeChooser::Next::Drain) {
+            finishDrawing();
+            const Clock::time_point drained = Clock::now();
+            chooser_->drained(secondsBetween(now, drained));
+            now = drained;
+        }
+        if (chooser_->threaded() != useThread_) {
+            useDrawingThread(chooser_->threaded());
+            now = Clock::now();
         }
         if (chooser_->takeDecision() && reportModes_ && (!reportedMode_ || lastReported_ != useThread_)) {
             print(formatText("Drawing %s: %.2f ms a step on the drawing thread, %.2f ms inline\n",
@@ -222,10 +229,11 @@ void SurfaceHost::chooseAtStepBoundary() {
                              1000.0 * chooser_->inlineStepSeconds()));
             reportedMode_ = true;
             lastReported_ = useThread_;
+            now = Clock::now();
         }
     }
     stepTimed_ = true;
-    stepBegan_ = Clock::now();
+    stepBegan_ = now;
 }
 
 std::string SurfaceHost::drawModeSummary() const {

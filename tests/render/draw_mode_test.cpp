@@ -2,6 +2,7 @@
 // pictures stay those of drawing inline to the last pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -25,67 +26,165 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Steps of a fixed length each way, in whichever way the chooser asks for;
-// returns the ways the steps drew, 'T' or 'I'.
-std::string drive(DrawModeChooser& chooser, int steps, double threadSeconds, double inlineSeconds,
-                  double switchSeconds = 0.0) {
+// A machine as the chooser sees it: a step's seconds each way, what the step
+// after a switch costs on top (the caches follow the drawing), and what a
+// wait for the drawing thread's queue costs.
+struct FakeMachine {
+    double thread = 0.0;
+    double inlined = 0.0;
+    double afterSwitch = 0.0;
+    double drain = 0.0;
+};
+
+// Runs steps in whichever way the chooser asks for; returns the ways the
+// steps drew, 'T' or 'I', each followed by '|' when the chooser asked for the
+// queue to be drained after it.
+std::string drive(DrawModeChooser& chooser, int steps, const FakeMachine& machine) {
     std::string ways;
+    bool last = chooser.threaded();
     for (int i = 0; i < steps; ++i) {
         const bool threaded = chooser.threaded();
+        double seconds = threaded ? machine.thread : machine.inlined;
+        if (threaded != last) seconds += machine.afterSwitch;
+        last = threaded;
         ways += threaded ? 'T' : 'I';
-        if (chooser.stepDone(threaded ? threadSeconds : inlineSeconds) && threaded) chooser.addSwitchTime(switchSeconds);
+        if (chooser.stepDone(seconds) == DrawModeChooser::Next::Drain) {
+            EXPECT_TRUE(threaded) << "a drain asked for after an inline step";
+            ways += '|';
+            chooser.drained(machine.drain);
+        }
     }
     return ways;
+}
+
+// Runs until the next trial has decided; returns the hold it chose.
+double holdAfterNextTrial(DrawModeChooser& chooser, const FakeMachine& machine) {
+    for (int i = 0; i < 10000 && !chooser.takeDecision(); ++i) drive(chooser, 1, machine);
+    return chooser.holdSeconds();
 }
 
 DrawModeTiming quickTiming() {
     DrawModeTiming t;
     t.blockSeconds = 0.0;
     t.blockSteps = 2;
-    t.blocksEach = 2;
+    t.switchMargin = 0.02;
+    t.clearMargin = 0.25;
     // Ten steps of 1/8 s, then twenty: sums of eighths are exact.
     t.firstHoldSeconds = 1.25;
     t.longestHoldSeconds = 2.5;
+    t.holdPerTrialCost = 0.0;
     return t;
 }
 
-TEST(DrawMode, ChooserTimesBothInTurnThenKeepsTheFaster) {
+// The first trial: a block on the drawing thread, one inline, one on the
+// thread again; each block after a switch begins with a step that is not
+// counted, and each block on the thread begins and ends with its queue
+// drained.
+constexpr const char* firstTrial = "T|TT|" "III" "T|TT|";
+
+TEST(DrawMode, ChooserTimesBothAndKeepsTheFaster) {
     struct Case {
         const char* name;
-        double thread;
-        double inlined;
-        double switching;
-        const char* ways;  // the first steps' ways
+        FakeMachine machine;
+        const char* after;  // the steps after the first trial
     };
-    // A trial is two blocks of each way, the thread first; the first hold is
-    // ten steps of the faster way.
     const Case cases[] = {
-        {"inline faster", 0.25, 0.125, 0.0, "TTIITTII" "IIIIIIIIII" "TTIITTII"},
-        {"thread faster", 0.125, 0.25, 0.0, "TTIITTII" "TTTTTTTTTT" "TTIITTII"},
-        // As fast each way, but leaving the thread costs three steps' time.
-        {"the thread's queue to wait for", 0.125, 0.125, 0.375, "TTIITTII" "IIIIIIIIII" "TTIITTII"},
+        {"thread faster", {0.125, 0.25, 0.0, 0.0}, "TTTTTTTTTT|"},
+        {"inline faster", {0.25, 0.125, 0.0, 0.0}, "IIIIIIIIII"},
+        // The step after each switch is slow, as the caches follow the
+        // drawing: it is the switch's cost, not inline drawing's.
+        // Counted, it would make inline 0.29 s a step. The hold's first step
+        // is one such: 0.625 s, and five more.
+        {"a slow step after each switch", {0.25, 0.125, 0.5, 0.0}, "IIIIII" "II"},
+        // Draining the queue at the end of a block on the thread is part of
+        // the block: the thread's steps look cheap while discs pile up.
+        // Inline holds for five steps of 0.25 s.
+        {"the queue left at the end of a block", {0.125, 0.25, 0.0, 0.5}, "IIIII" "II"},
+        // A drain before a block pays for the steps before it and is left
+        // out: counted, it would make the thread 0.375 s a step.
+        {"the queue drained before a block", {0.125, 0.3125, 0.0, 0.25}, "TTTTTTTTTT|"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DrawModeChooser chooser(quickTiming());
-        const std::string expected = c.ways;
-        EXPECT_EQ(drive(chooser, static_cast<int>(expected.size()), c.thread, c.inlined, c.switching), expected);
+        const std::string expected = std::string(firstTrial) + c.after;
+        const int steps = static_cast<int>(expected.size()) - static_cast<int>(std::count(expected.begin(), expected.end(), '|'));
+        EXPECT_EQ(drive(chooser, steps, c.machine), expected);
+        EXPECT_TRUE(chooser.takeDecision());
+        EXPECT_FALSE(chooser.takeDecision());
     }
 }
 
-TEST(DrawMode, ChooserFollowsAChangeOfSpeedAndHoldsAConfirmedWinnerLonger) {
+TEST(DrawMode, ChooserTimesTheOtherWayBetweenTwoBlocksOfTheWayHeld) {
     DrawModeChooser chooser(quickTiming());
-    // The thread wins the first trial (8 steps), holds 10 steps, wins again
-    // and holds 20 (the hold doubles).
-    std::string ways = drive(chooser, 8 + 10 + 8 + 20, 0.125, 0.25);
-    EXPECT_EQ(ways, "TTIITTII" "TTTTTTTTTT" "TTIITTII" "TTTTTTTTTTTTTTTTTTTT");
-    EXPECT_DOUBLE_EQ(chooser.threadedStepSeconds(), 0.125);
-    EXPECT_DOUBLE_EQ(chooser.inlineStepSeconds(), 0.25);
-    // Then the second core gets busy: the next trial turns to inline, and a
-    // change of winner shortens the hold again.
-    ways = drive(chooser, 8 + 5 + 8, 0.375, 0.25);
-    EXPECT_EQ(ways, "TTIITTII" "IIIII" "TTIITTII");
+    const FakeMachine inlineFaster{0.25, 0.125, 0.0, 0.0};
+    EXPECT_EQ(drive(chooser, 19, inlineFaster), std::string(firstTrial) + "IIIIIIIIII");
+    // The hold's last two steps are the next trial's first block; then the
+    // thread, then inline again. Inline wins clearly: the hold grows fourfold,
+    // to the longest.
+    EXPECT_EQ(drive(chooser, 2 + 3 + 3 + 20, inlineFaster), "II" "T|TT|" "III" "IIIIIIIIIIIIIIIIIIII");
+    EXPECT_DOUBLE_EQ(chooser.holdSeconds(), 2.5);
+    EXPECT_DOUBLE_EQ(chooser.threadedStepSeconds(), 0.25);
+    EXPECT_DOUBLE_EQ(chooser.inlineStepSeconds(), 0.125);
+    // Then the other core gets free: the thread wins the next trial and
+    // holds for the first hold again, which ends with its queue drained for
+    // the next trial's first block.
+    const FakeMachine threadFaster{0.125, 0.25, 0.0, 0.0};
+    EXPECT_EQ(drive(chooser, 2 + 3 + 3 + 10, threadFaster), "II" "T|TT|" "III" "TTTTTTTTTT|");
+    EXPECT_DOUBLE_EQ(chooser.holdSeconds(), 1.25);
+    EXPECT_TRUE(chooser.threaded());
+}
+
+TEST(DrawMode, ChooserSwitchesOnlyForMoreThanItsMargin) {
+    struct Case {
+        const char* name;
+        double inlined;  // the thread takes 1 s a step
+        bool threaded;   // the way held after the second trial
+    };
+    const Case cases[] = {
+        {"inline 1 % faster", 0.99, true},
+        {"inline 4 % faster", 0.96, false},
+        {"inline slower", 1.01, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawModeTiming t = quickTiming();
+        t.firstHoldSeconds = 4.0;
+        DrawModeChooser chooser(t);
+        // The first trial has no way held yet: the faster by a hair wins.
+        holdAfterNextTrial(chooser, {1.0, 1.5, 0.0, 0.0});
+        ASSERT_TRUE(chooser.threaded());
+        holdAfterNextTrial(chooser, {1.0, c.inlined, 0.0, 0.0});
+        EXPECT_EQ(chooser.threaded(), c.threaded);
+    }
+    DrawModeChooser first(quickTiming());
+    holdAfterNextTrial(first, {1.0, 0.99, 0.0, 0.0});
+    EXPECT_FALSE(first.threaded());
+}
+
+TEST(DrawMode, ChooserHoldsAConfirmedWinnerLongerAndTrialsCostLittle) {
+    DrawModeTiming t = quickTiming();
+    t.longestHoldSeconds = 100.0;
+    DrawModeChooser chooser(t);
+    const FakeMachine close{1.0, 1.1, 0.0, 0.0};   // the thread by 10 %
+    const FakeMachine clear{1.0, 1.5, 0.0, 0.0};   // the thread by 50 %
+    const FakeMachine turned{1.5, 1.0, 0.0, 0.0};  // inline by a third
+    EXPECT_DOUBLE_EQ(holdAfterNextTrial(chooser, close), 1.25);
+    EXPECT_DOUBLE_EQ(holdAfterNextTrial(chooser, close), 2.5);
+    EXPECT_DOUBLE_EQ(holdAfterNextTrial(chooser, clear), 10.0);
+    EXPECT_DOUBLE_EQ(holdAfterNextTrial(chooser, clear), 40.0);
+    EXPECT_DOUBLE_EQ(holdAfterNextTrial(chooser, clear), 100.0);
+    // A new winner is watched closely again.
+    EXPECT_DOUBLE_EQ(holdAfterNextTrial(chooser, turned), 1.25);
     EXPECT_FALSE(chooser.threaded());
+
+    // A trial costs at most a twentieth of the hold after it: here the
+    // inline block with its first step (3 steps of 1.5 s), the thread's first
+    // step after it (1 s) and the drain before the thread's block (0.25 s),
+    // 5.75 s in all.
+    t.holdPerTrialCost = 20.0;
+    DrawModeChooser costly(t);
+    EXPECT_DOUBLE_EQ(holdAfterNextTrial(costly, {1.0, 1.5, 0.0, 0.25}), 115.0);
 }
 
 TEST(DrawMode, ChooserBlockLastsItsTimeAndItsSteps) {
@@ -93,11 +192,11 @@ TEST(DrawMode, ChooserBlockLastsItsTimeAndItsSteps) {
     t.blockSeconds = 0.3125;
     t.blockSteps = 2;
     DrawModeChooser chooser(t);
-    // Steps of 1/8 s: a block needs three to last 5/16 s.
-    EXPECT_EQ(drive(chooser, 12, 0.125, 0.125), "TTTIIITTTIII");
+    // Steps of 1/8 s: a block needs three counted steps to last 5/16 s.
+    EXPECT_EQ(drive(chooser, 12, {0.125, 0.125, 0.0, 0.0}), "T|TTT|" "IIII" "T|TTT|");
     // Steps of a second: two, however long each.
     DrawModeChooser slow(t);
-    EXPECT_EQ(drive(slow, 8, 1.0, 1.0), "TTIITTII");
+    EXPECT_EQ(drive(slow, 9, {1.0, 1.0, 0.0, 0.0}), firstTrial);
 }
 
 std::vector<uint32_t> windowPixels(const SurfaceHost& host) {
@@ -122,9 +221,9 @@ TEST(DrawMode, SwitchingKeepsThePicturesOfDrawingInline) {
     DrawModeTiming restless;
     restless.blockSeconds = 0.0;
     restless.blockSteps = 1;
-    restless.blocksEach = 1;
     restless.firstHoldSeconds = 0.0;
     restless.longestHoldSeconds = 0.0;
+    restless.holdPerTrialCost = 0.0;
     struct Run {
         std::unique_ptr<SimulationState> state;
         std::unique_ptr<test::QuietSurfaceHost> host;
