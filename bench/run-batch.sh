@@ -76,15 +76,17 @@ while IFS='|' read -r name args steps nodrawsteps plainsteps balls; do
     "$(ratio "$auto" "$best" %.2f)" "$nodraw" "$plain" "$(ratio "$nodraw" "$plain" %.1fx)" \
     "$(ratio "$auto" "$nodraw" %.2f)" "$stats" "$(ratio "$stats" "$auto" %.2f)" "${modes[$(( (rounds - 1) / 2 ))]}"
 done <<'CASES'
-Mixed default|--population mixed|1200|1200|100|7009
-Random default|--population random|2000|2000|200|5000
+Mixed default|--population mixed|1200|1200|1200|7009
+Random default|--population random|2000|2000|2000|5000
 Fixed preset 0|--population fixed --preset 0|20000|50000|50000|60
 Fixed preset 16|--population fixed --preset 16|400|400|10|25000
 CASES
 echo "(steps per second, median of $rounds rounds that run the kinds in turn; auto: the drawing way chosen by timing,"
 echo " thread: --draw-thread, inline: --draw-inline; auto/best: auto over the better of thread and inline;"
 if [ -z "$draw_only" ]; then
-  echo " no-draw and plain both without drawing; fast/plain: no-draw over plain; auto/nodraw: auto over no-draw;"
+  echo " no-draw and plain both without drawing, over the same steps (a population's cost per step changes as it"
+  echo " settles) but for 25,000 balls, where plain runs the first 10; fast/plain: no-draw over plain;"
+  echo " auto/nodraw: auto over no-draw;"
   echo " stats: automatic drawing with --stats-every 1 --stats FILE; stats/auto: stats over auto;"
 fi
 echo " mode: the draw_mode field of the middle round's automatic run)"
