@@ -18,6 +18,8 @@ void* allocateLarge(size_t bytes) {
     return p;
 }
 
-void freeLarge(void* p, size_t bytes) { ::operator delete(p, bytes, std::align_val_t{largePage}); }
+// The unsized form: compilers that do not declare sized deallocation (Clang
+// without -fsized-deallocation) still build this.
+void freeLarge(void* p, size_t) { ::operator delete(p, std::align_val_t{largePage}); }
 
 }  // namespace caloria
