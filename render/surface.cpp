@@ -477,13 +477,14 @@ inline DiscRow shapeRow(const DiscShape* shape, int64_t w, int64_t h, int64_t j)
 namespace {
 
 // The row loops of a move wholly inside the surface, writing one surface or
-// two: with Two false, b is not touched.
+// two: with Two false, b is not touched (nor captured by name, which Clang
+// would call unused).
 template <bool Two>
 void moveDiscRows(uint32_t* const a, uint32_t* const b, int64_t width, const CachedRow* oldRows, int64_t oldLeft,
                   int64_t oldTop, int64_t oh, const CachedRow* newRows, int64_t left, int64_t top, int64_t h,
                   bool samePlace, uint32_t color) {
     const uint32_t black = opaque(0);
-    auto put = [a, b](int64_t from, int64_t to, uint32_t value) {
+    auto put = [=](int64_t from, int64_t to, uint32_t value) {
         for (int64_t x = from; x < to; ++x) {
             a[x] = value;
             if constexpr (Two) b[x] = value;
