@@ -105,7 +105,26 @@ bool buildLists(NeighbourLists& lists, const SizeLevelIndex& index, int32_t held
     }
     lists.state = ListsState::Valid;
     lists.listBalls = n;
+    lists.listUsed = used;
     return true;
+}
+
+// The lists as slots of this sweep's index, leaving out the movers (slots
+// change from sweep to sweep, the balls' items do not), and laid out in list
+// order, the order the sweep reads them in.
+void listsToSlots(NeighbourLists& lists, std::span<const int32_t> slotOf, int32_t n) {
+    int32_t* const listed = lists.slotIfListed.data();
+    for (int32_t i = 0; i < n; ++i) listed[i] = lists.mover[i] != 0 ? none : slotOf[i];
+    const int32_t* const items = lists.listItems.data();
+    int32_t* const slots = lists.listSlots.data();
+    int32_t* const begin = lists.slotsBegin.data();
+    int32_t used = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        begin[i] = used;
+        if (!lists.base[i].listed) continue;
+        for (int32_t k = lists.listBegin[i]; k < lists.listEnd[i]; ++k) slots[used++] = listed[items[k]];
+    }
+    begin[n] = used;
 }
 
 }  // namespace
@@ -115,6 +134,9 @@ void reserveLists(NeighbourLists& lists, size_t count) {
     ensureSize(lists.listBegin, count);
     ensureSize(lists.listEnd, count);
     ensureSize(lists.listItems, count * maxListedPerBall + 64);
+    ensureSize(lists.listSlots, count * maxListedPerBall + 64);
+    ensureSize(lists.slotIfListed, count);
+    ensureSize(lists.slotsBegin, count + 1);
     ensureSize(lists.mover, count);
     ensureSize(lists.moverNext, count);
     ensureSize(lists.moverPrevious, count);
@@ -141,7 +163,7 @@ void leaveListsOut(NeighbourLists& lists) {
 }
 
 void prepareLists(NeighbourLists& lists, const SizeLevelIndex& index, int32_t held, std::span<Ball* const> balls,
-                  RoomSize room, double widest, int64_t& pauses) {
+                  std::span<const int32_t> slotOf, RoomSize room, double widest, int64_t& pauses) {
     // Every vector here was sized for this many balls when the sweep began.
     const int32_t n = static_cast<int32_t>(balls.size());
     if (lists.state == ListsState::Paused) {
@@ -195,6 +217,7 @@ void prepareLists(NeighbourLists& lists, const SizeLevelIndex& index, int32_t he
     }
     lists.stepsSinceMade += 1;
     lists.moverCount = movers;
+    listsToSlots(lists, slotOf, n);
 
     // The movers' grid, with cells at least as wide as any reach it answers.
     Level& grid = lists.moverGrid;
@@ -215,20 +238,19 @@ int32_t gatherFromLists(const NeighbourLists& lists, const SizeLevelIndex& index
                         [[maybe_unused]] std::span<Ball* const> balls, std::span<const int32_t> filedOf,
                         const Gather& g, const Ball& ball, int32_t self, Near* near) {
     int32_t nearCount = keepIfAhead(g, filedOf[self], self, slotOf[self], ball.x, ball.y, ball.radius, near, 0);
-    const int32_t* const items = lists.listItems.data();
+    const int32_t* const slots = lists.listSlots.data();
     const Entry* const entries = index.entries.data();
     // The balls are read from their entries, which lie by place in memory,
     // so that the balls around one search share lines; the balls themselves
     // lie in list order, scattered over the room.
-    for (int32_t k = lists.listBegin[self]; k < lists.listEnd[self]; ++k) {
-        const int32_t item = items[k];
-        if (lists.mover[item] != 0) continue;  // met through the movers' grid
-        const int32_t slot = slotOf[item];
-        if (slot == none) continue;  // in no chain
+    for (int32_t k = lists.slotsBegin[self]; k < lists.slotsBegin[self + 1]; ++k) {
+        const int32_t slot = slots[k];
+        if (slot == none) continue;  // a mover when the sweep began, or in no chain
         const Entry& e = entries[slot];
+        if (e.mover) continue;  // became one since: met through the movers' grid
         // A ball that left half the skin, with its move reported, is a mover.
-        assert(trusted(lists, item, *balls[item]));
-        nearCount = keepIfAhead(g, e.filed, item, slot, e.x, e.y, e.radius, near, nearCount);
+        assert(lists.mover[e.item] == 0 && trusted(lists, e.item, *balls[e.item]));
+        nearCount = keepIfAhead(g, e.filed, e.item, slot, e.x, e.y, e.radius, near, nearCount);
     }
     if (lists.moverCount == 0) return nearCount;
     // The ball may yet move by the skin from where it stands: half back to

@@ -61,6 +61,15 @@ struct NeighbourLists {
     Buffer<int32_t> listBegin;
     Buffer<int32_t> listEnd;
     Buffer<int32_t> listItems;
+    int32_t listUsed = 0;  // entries of listItems in use
+    // The same lists as slots of this sweep's index, none for a ball that is
+    // a mover or in no chain, laid out by item (those of item i from
+    // slotsBegin[i] to slotsBegin[i + 1]): made again from listItems at the
+    // start of each sweep, so that a search reads its listed balls' entries
+    // straight away, and the sweep reads the lists in the order they lie in.
+    Buffer<int32_t> listSlots;
+    Buffer<int32_t> slotsBegin;
+    Buffer<int32_t> slotIfListed;  // by item: its slot, none for a mover
     // The balls the lists cannot vouch for ("movers"), by where they are now.
     Buffer<uint8_t> mover;
     Buffer<int32_t> moverNext;
@@ -86,13 +95,15 @@ inline bool trusted(const NeighbourLists& lists, int32_t item, const Ball& ball)
 void placeMover(NeighbourLists& lists, int32_t item, const Ball& ball);
 
 // After a ball has moved: once it leaves half the skin it becomes a mover for
-// as long as the lists last, and a mover follows its place in the grid.
-inline void trackMover(NeighbourLists& lists, int32_t item, const Ball& ball) {
+// as long as the lists last (its entry in the index says so too), and a
+// mover follows its place in the grid.
+inline void trackMover(NeighbourLists& lists, int32_t item, const Ball& ball, Entry& entry) {
     if (lists.state != ListsState::Valid) return;
     if (lists.mover[item] == 0) {
         if (trusted(lists, item, ball)) return;
         lists.mover[item] = 1;
         lists.moverCount += 1;
+        entry.mover = true;
     }
     placeMover(lists, item, ball);
 }
@@ -101,21 +112,21 @@ inline void trackMover(NeighbourLists& lists, int32_t item, const Ball& ball) {
 void reserveLists(NeighbourLists& lists, size_t count);
 
 // At the start of each indexed sweep, with the index just built over balls
-// (by item; held of them in the index): decides who is a mover now, makes
-// the lists again when they no longer pay, and files the movers in their
-// grid. widest is the largest regular |radius| filed; pauses counts the times
-// the lists are left out.
+// (by item; held of them in the index, at the slots slotOf): decides who is a
+// mover now, makes the lists again when they no longer pay, files the movers
+// in their grid and turns the lists into slots. widest is the largest regular
+// |radius| filed; pauses counts the times the lists are left out.
 void prepareLists(NeighbourLists& lists, const SizeLevelIndex& index, int32_t held, std::span<Ball* const> balls,
-                  RoomSize room, double widest, int64_t& pauses);
+                  std::span<const int32_t> slotOf, RoomSize room, double widest, int64_t& pauses);
 // A sweep without the index: lists that were usable no longer are (their
 // movers go untracked), while a pause stays as it is.
 void leaveListsOut(NeighbourLists& lists);
 
 // Every ball of the searched chains, of higher rank, that the trusted ball
-// self (in bin filedOf[self]) can touch while it stays within half the skin
-// of its base. The balls are read from their entries in the index (slotOf),
-// kept at their present places (debug builds check the listed ones against
-// balls). slotOf, balls and filedOf are by item.
+// self (in bin filedOf[self], at slot slotOf[self]) can touch while it stays
+// within half the skin of its base. The balls are read from their entries in
+// the index, kept at their present places (debug builds check the listed
+// ones against balls, by item).
 int32_t gatherFromLists(const NeighbourLists& lists, const SizeLevelIndex& index, std::span<const int32_t> slotOf,
                         std::span<Ball* const> balls, std::span<const int32_t> filedOf, const Gather& g,
                         const Ball& ball, int32_t self, Near* near);

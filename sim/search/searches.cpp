@@ -87,7 +87,8 @@ void gatherAndReplay(Session& s, Ball& ball, int32_t self, const SearchedBins& s
         } else {
             std::sort(near, near + nearCount, [](const Near& a, const Near& b) { return a.rank < b.rank; });
         }
-        if (s.count >= outgrowsCaches) askForPartners(s, ball, near, nearCount);
+        // (The balls a list names were asked for ahead of the search.)
+        if (s.count >= outgrowsCaches && !viaLists) askForPartners(s, ball, near, nearCount);
         // The chain walk over just these balls. One not yet met has not moved
         // since it was gathered, so its copy is its place.
         bool strayed = false;
@@ -104,8 +105,10 @@ void gatherAndReplay(Session& s, Ball& ball, int32_t self, const SearchedBins& s
                 collideSelf(state, ball);
                 continue;  // a ball met by itself stays where it is
             }
+            // The gathered place is the partner's, to the bit: the ball's
+            // next test need not wait for the partner's own lines.
             Ball& other = *s.balls[c.item];
-            collide(state, ball, other);
+            collideAt(state, ball, ball.x, ball.y, ownRadius, other, c.x, c.y, c.radius);
             refreshGathered(s, c.item, c.slot, other);
             // The ball's own entry can wait: its own meeting needs no place,
             // and only a new gathering, or the next search once the ball has

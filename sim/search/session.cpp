@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "sim/contact.h"
 #include "sim/contact_search.h"
 
 namespace caloria {
@@ -176,70 +177,76 @@ inline void eachScannedRow(const Session& s, int32_t item, Visit&& visit) {
 }
 
 // The sweep takes the balls in list order, which scatters them over the room:
-// with a few hundred thousand balls, what a search reads (its list, each
-// listed ball, their bins and their entries in the index, or the cells of the
-// index around it) lies far apart in memory, and each read waits for it. The
-// order is known, so a search asks for the lines of the searches to come, in
-// stages, each stage reading only what the one before asked for. A search the
-// lists will serve: two distances ahead the list; one distance ahead the
-// listed balls' index slots, mover marks and bases, and the ball's own entry;
-// half a distance ahead the listed balls' entries, which hold all a gathering
-// from the lists reads of them. A search that gathers from the index: two
-// distances ahead the starts of the rows of cells it scans, one distance
-// ahead their entries. Only speed depends on this. (Inlined: as a function of
-// its own it would have no effect the compiler keeps, and its calls would go.)
+// with a few hundred thousand balls, what a search reads (its listed balls'
+// entries in the index, or the cells of the index around it, and the balls it
+// meets) lies far apart in memory, and each read waits for it. The order is
+// known, so a search asks for the lines of the searches to come, in stages,
+// each stage reading only what the one before asked for. A search the lists
+// will serve: one distance ahead its listed balls' entries and its own; half
+// a distance ahead, of the listed balls that touch the ball where it stands
+// now, where each is found; a quarter of a distance ahead those balls
+// themselves. A search that gathers from the index: two distances ahead the
+// starts of the rows of cells it scans, one distance ahead their entries.
+// Only speed depends on this. (Inlined: as a function of its own it would
+// have no effect the compiler keeps, and its calls would go.)
 #if defined(__GNUC__) || defined(__clang__)
 __attribute__((always_inline))
 #endif
 inline void prefetchAhead(const Session& s, int32_t self) {
     const NeighbourLists& lists = s.lists;
     const SizeLevelIndex& index = s.index;
-    const int32_t* const items = lists.listItems.data();
+    const int32_t* const slots = lists.listSlots.data();
+    const int32_t* const listed = lists.slotsBegin.data();
+    const Entry* const entries = index.entries.data();
     const auto filed = [&](int32_t item) { return item < s.count && s.filedOf[item] != unfiled; };
     const int32_t far = self + 2 * prefetchDistance;
-    if (filed(far)) {
-        if (likelyListed(s, far)) {
-            prefetch(items + lists.listBegin[far]);
-        } else {
-            eachScannedRow(s, far, [&](int32_t first, int32_t last) {
-                prefetch(&index.cellStart[first]);
-                prefetch(&index.cellStart[last]);
-                prefetch(&index.awayHead[first]);
-            });
-        }
+    if (filed(far) && !likelyListed(s, far)) {
+        eachScannedRow(s, far, [&](int32_t first, int32_t last) {
+            prefetch(&index.cellStart[first]);
+            prefetch(&index.cellStart[last]);
+            prefetch(&index.awayHead[first]);
+        });
     }
     const int32_t coming = self + prefetchDistance;
     if (filed(coming)) {
         if (likelyListed(s, coming)) {
-            for (int32_t k = lists.listBegin[coming]; k < lists.listEnd[coming]; ++k) {
-                const int32_t item = items[k];
-                prefetch(&s.slotOf[item]);
-                prefetch(&lists.mover[item]);
-                prefetch(&lists.base[item]);
+            for (int32_t k = listed[coming]; k < listed[coming + 1]; ++k) {
+                if (slots[k] != none) prefetch(&entries[slots[k]]);
             }
         } else {
             eachScannedRow(s, coming, [&](int32_t first, int32_t last) {
-                const char* begin = reinterpret_cast<const char*>(index.entries.data() + index.cellStart[first]);
-                const char* end = reinterpret_cast<const char*>(index.entries.data() + index.cellStart[last]);
+                const char* begin = reinterpret_cast<const char*>(entries + index.cellStart[first]);
+                const char* end = reinterpret_cast<const char*>(entries + index.cellStart[last]);
                 for (const char* line = begin; line < end; line += 64) prefetch(line);
                 if (begin < end) prefetch(end - 1);
             });
         }
         const int32_t slot = s.slotOf[coming];
         if (slot != none) {
-            prefetch(&index.entries[slot]);
+            prefetch(&entries[slot]);
             prefetch(&index.homeCell[slot]);
             prefetch(&index.levelOf[slot]);
         }
     }
-    const int32_t next = self + prefetchDistance / 2;
-    if (filed(next) && likelyListed(s, next)) {
-        for (int32_t k = lists.listBegin[next]; k < lists.listEnd[next]; ++k) {
-            const int32_t item = items[k];
-            const int32_t slot = s.slotOf[item];
-            if (slot != none) prefetch(&index.entries[slot]);
+    // Smaller populations find the balls in the caches.
+    if (s.count < outgrowsCaches) return;
+    // The listed balls that touch the ball of item where it stands now.
+    const auto eachPartner = [&](int32_t item, auto&& visit) {
+        if (!filed(item) || !likelyListed(s, item)) return;
+        const Ball& ball = *s.balls[item];
+        for (int32_t k = listed[item]; k < listed[item + 1]; ++k) {
+            if (slots[k] == none) continue;
+            const Entry& e = entries[slots[k]];
+            if (touching(contactTest(ball.x, ball.y, ball.radius, e.x, e.y, e.radius))) visit(e.item);
         }
-    }
+    };
+    eachPartner(self + prefetchDistance / 2, [&](int32_t item) { prefetch(&s.balls[item]); });
+    eachPartner(self + prefetchDistance / 4, [&](int32_t item) {
+        // What a meeting reads and writes of a ball may span two lines.
+        const Ball* other = s.balls[item];
+        prefetch(&other->x);
+        prefetch(&other->temperature);
+    });
 }
 
 // Whether what the sweep keeps of a ball (its copy, its entry in the index,
@@ -300,7 +307,7 @@ void FastContactSearch::beginSweep(SimulationState& state) {
     const int32_t held = buildIndex(s.index, room, {s.staged.data(), n}, {s.filedOf.data(), n}, {s.slotOf.data(), n},
                                     s.binsUsed, widest);
     s.mode = SweepMode::Indexed;
-    prepareLists(s.lists, s.index, held, ballsOf(s), room, widest, s.counts.listPauses);
+    prepareLists(s.lists, s.index, held, ballsOf(s), {s.slotOf.data(), n}, room, widest, s.counts.listPauses);
 }
 
 void FastContactSearch::search(Ball& ball) {

@@ -174,8 +174,9 @@ inline void refresh(Session& s, int32_t item) {
     const Ball& ball = *s.balls[item];
     if (s.copies.made) moveCopy(s.copies, item, ball.x, ball.y);
     if (s.mode != SweepMode::Indexed) return;
-    trackMover(s.lists, item, ball);
-    moveEntry(s.index, s.slotOf[item], ball.x, ball.y);
+    const int32_t slot = s.slotOf[item];
+    trackMover(s.lists, item, ball, s.index.entries[slot]);
+    moveEntry(s.index, slot, ball.x, ball.y);
 }
 
 // The same for a ball gathered in an indexed sweep, which is filed and whose
@@ -183,7 +184,7 @@ inline void refresh(Session& s, int32_t item) {
 inline void refreshGathered(Session& s, int32_t item, int32_t slot, const Ball& ball) {
     assert(s.mode == SweepMode::Indexed && s.filedOf[item] != unfiled && s.slotOf[item] == slot);
     if (s.copies.made) moveCopy(s.copies, item, ball.x, ball.y);
-    trackMover(s.lists, item, ball);
+    trackMover(s.lists, item, ball, s.index.entries[slot]);
     moveEntry(s.index, slot, ball.x, ball.y);
 }
 

@@ -188,7 +188,7 @@ int32_t buildIndex(SizeLevelIndex& index, RoomSize room, std::span<Staged> stage
         const int32_t slot = inCell ? index.cellFill[b.cell]++ : irregularSlot++;
         index.homeCell[slot] = b.cell;
         index.levelOf[slot] = b.level;
-        index.entries[slot] = Entry{b.x, b.y, b.radius, i, f, none, inCell ? Place::Home : Place::Irregular};
+        index.entries[slot] = Entry{b.x, b.y, b.radius, i, f, none, inCell ? Place::Home : Place::Irregular, false};
         index.awayCell[slot] = none;
         slotOf[i] = slot;
     }

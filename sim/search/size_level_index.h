@@ -36,6 +36,10 @@ struct Entry {
     int32_t filed;     // its bin in this sweep
     int32_t nextAway;  // the next ball of the same away list, or none
     Place place;
+    // Set when the ball left half the neighbour lists' skin during this
+    // sweep: the lists no longer vouch for it (see neighbour_lists.h). Kept
+    // here, beside what a search reads of the ball anyway.
+    bool mover;
 };
 
 struct SizeLevelIndex {
