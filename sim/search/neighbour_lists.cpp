@@ -34,18 +34,18 @@ constexpr int32_t minListSteps = 3;
 constexpr int32_t listPauseSteps = 8;
 constexpr int32_t maxListPauseSteps = 512;
 
-void unlinkMover(NeighbourLists& lists, int32_t item) {
-    const int32_t cell = lists.moverCell[item];
+void unlinkMover(NeighbourLists& lists, Entry* entries, int32_t slot) {
+    const int32_t cell = lists.moverCell[slot];
     if (cell == none) return;
-    const int32_t previous = lists.moverPrevious[item];
-    const int32_t next = lists.moverNext[item];
+    const int32_t previous = lists.moverPrevious[slot];
+    const int32_t next = entries[slot].nextMover;
     if (previous == none) {
         lists.moverHead[cell] = next;
     } else {
-        lists.moverNext[previous] = next;
+        entries[previous].nextMover = next;
     }
     if (next != none) lists.moverPrevious[next] = previous;
-    lists.moverCell[item] = none;
+    lists.moverCell[slot] = none;
 }
 
 void pause(NeighbourLists& lists, int32_t steps, int64_t& pauses) {
@@ -57,7 +57,7 @@ void pause(NeighbourLists& lists, int32_t steps, int64_t& pauses) {
 // Makes the lists from the index just built, where every ball it holds is at
 // home and at its present place. False when they would not fit in the room
 // kept for them: balls that crowd have too many neighbours for lists to pay.
-bool buildLists(NeighbourLists& lists, const SizeLevelIndex& index, int32_t held, int32_t n) {
+bool buildLists(NeighbourLists& lists, SizeLevelIndex& index, int32_t held, int32_t n) {
     // Every vector here was sized for this many balls when the sweep began.
     std::fill(lists.base.begin(), lists.base.begin() + n, Base{0.0, 0.0, 0.0, false});
     double smallest = 0.0;
@@ -67,7 +67,7 @@ bool buildLists(NeighbourLists& lists, const SizeLevelIndex& index, int32_t held
     }
     lists.skin = skinPerRadius * smallest * lists.skinScale;
     lists.halfSkinSquared = 0.25 * lists.skin * lists.skin;
-    const Entry* const entries = index.entries.data();
+    Entry* const entries = index.entries.data();
     int32_t used = 0;
     for (int32_t slot = 0; slot < held; ++slot) {
         const Entry& e = entries[slot];
@@ -102,29 +102,45 @@ bool buildLists(NeighbourLists& lists, const SizeLevelIndex& index, int32_t held
                   std::greater<int32_t>());
         lists.listEnd[item] = used;
         lists.base[item] = Base{e.x, e.y, e.radius, true};
+        entries[slot].baseX = e.x;
+        entries[slot].baseY = e.y;
+        entries[slot].listed = true;
     }
+    // The balls the index does not hold get no list.
+    for (int32_t slot = held; slot < index.slotCount; ++slot) entries[slot].listed = false;
+    // Laid out again in list order, the order the sweeps read them in (the
+    // lists of balls the index does not hold are empty).
+    int32_t* const ordered = lists.listSlots.data();
+    int32_t* const begin = lists.slotsBegin.data();
+    int32_t at = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        begin[i] = at;
+        if (!lists.base[i].listed) continue;
+        at = static_cast<int32_t>(std::copy(lists.listItems.begin() + lists.listBegin[i],
+                                            lists.listItems.begin() + lists.listEnd[i], ordered + at) -
+                                  ordered);
+    }
+    begin[n] = at;
+    std::swap(lists.listItems, lists.listSlots);
     lists.state = ListsState::Valid;
     lists.listBalls = n;
-    lists.listUsed = used;
     return true;
 }
 
 // The lists as slots of this sweep's index, leaving out the movers (slots
-// change from sweep to sweep, the balls' items do not), and laid out in list
-// order, the order the sweep reads them in.
-void listsToSlots(NeighbourLists& lists, std::span<const int32_t> slotOf, int32_t n) {
+// change from sweep to sweep, the balls' items do not), whose entries are
+// marked.
+void listsToSlots(NeighbourLists& lists, Entry* entries, std::span<const int32_t> slotOf, int32_t n) {
     int32_t* const listed = lists.slotIfListed.data();
-    for (int32_t i = 0; i < n; ++i) listed[i] = lists.mover[i] != 0 ? none : slotOf[i];
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t slot = slotOf[i];
+        const bool mover = lists.mover[i] != 0;
+        listed[i] = mover ? none : slot;
+        if (mover && slot != none) entries[slot].mover = true;
+    }
     const int32_t* const items = lists.listItems.data();
     int32_t* const slots = lists.listSlots.data();
-    int32_t* const begin = lists.slotsBegin.data();
-    int32_t used = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        begin[i] = used;
-        if (!lists.base[i].listed) continue;
-        for (int32_t k = lists.listBegin[i]; k < lists.listEnd[i]; ++k) slots[used++] = listed[items[k]];
-    }
-    begin[n] = used;
+    for (int32_t k = 0; k < lists.slotsBegin[n]; ++k) slots[k] = listed[items[k]];
 }
 
 }  // namespace
@@ -138,31 +154,30 @@ void reserveLists(NeighbourLists& lists, size_t count) {
     ensureSize(lists.slotIfListed, count);
     ensureSize(lists.slotsBegin, count + 1);
     ensureSize(lists.mover, count);
-    ensureSize(lists.moverNext, count);
     ensureSize(lists.moverPrevious, count);
     ensureSize(lists.moverCell, count);
     ensureSize(lists.moverHead, cellLimitFor(count));
 }
 
-void placeMover(NeighbourLists& lists, int32_t item, const Ball& ball) {
+void placeMover(NeighbourLists& lists, Entry* entries, int32_t slot, const Ball& ball) {
     const int32_t cell =
         regular(ball.x) && regular(ball.y) && regular(ball.radius) ? cellAt(lists.moverGrid, ball.x, ball.y) : none;
-    if (cell == lists.moverCell[item]) return;
-    unlinkMover(lists, item);
+    if (cell == lists.moverCell[slot]) return;
+    unlinkMover(lists, entries, slot);
     if (cell == none) return;
     const int32_t head = lists.moverHead[cell];
-    lists.moverNext[item] = head;
-    lists.moverPrevious[item] = none;
-    if (head != none) lists.moverPrevious[head] = item;
-    lists.moverHead[cell] = item;
-    lists.moverCell[item] = cell;
+    entries[slot].nextMover = head;
+    lists.moverPrevious[slot] = none;
+    if (head != none) lists.moverPrevious[head] = slot;
+    lists.moverHead[cell] = slot;
+    lists.moverCell[slot] = cell;
 }
 
 void leaveListsOut(NeighbourLists& lists) {
     if (lists.state == ListsState::Valid) lists.state = ListsState::Absent;
 }
 
-void prepareLists(NeighbourLists& lists, const SizeLevelIndex& index, int32_t held, std::span<Ball* const> balls,
+void prepareLists(NeighbourLists& lists, SizeLevelIndex& index, int32_t held, std::span<Ball* const> balls,
                   std::span<const int32_t> slotOf, RoomSize room, double widest, int64_t& pauses) {
     // Every vector here was sized for this many balls when the sweep began.
     const int32_t n = static_cast<int32_t>(balls.size());
@@ -217,7 +232,7 @@ void prepareLists(NeighbourLists& lists, const SizeLevelIndex& index, int32_t he
     }
     lists.stepsSinceMade += 1;
     lists.moverCount = movers;
-    listsToSlots(lists, slotOf, n);
+    listsToSlots(lists, index.entries.data(), slotOf, n);
 
     // The movers' grid, with cells at least as wide as any reach it answers.
     Level& grid = lists.moverGrid;
@@ -230,7 +245,8 @@ void prepareLists(NeighbourLists& lists, const SizeLevelIndex& index, int32_t he
     std::fill(lists.moverCell.begin(), lists.moverCell.begin() + n, none);
     if (movers == 0) return;
     for (int32_t i = 0; i < n; ++i) {
-        if (lists.mover[i] != 0) placeMover(lists, i, *balls[i]);
+        // One in no chain has no slot, and no search meets it.
+        if (lists.mover[i] != 0 && slotOf[i] != none) placeMover(lists, index.entries.data(), slotOf[i], *balls[i]);
     }
 }
 
@@ -249,7 +265,7 @@ int32_t gatherFromLists(const NeighbourLists& lists, const SizeLevelIndex& index
         const Entry& e = entries[slot];
         if (e.mover) continue;  // became one since: met through the movers' grid
         // A ball that left half the skin, with its move reported, is a mover.
-        assert(lists.mover[e.item] == 0 && trusted(lists, e.item, *balls[e.item]));
+        assert(trusted(lists, e.item, *balls[e.item]));
         nearCount = keepIfAhead(g, e.filed, e.item, slot, e.x, e.y, e.radius, near, nearCount);
     }
     if (lists.moverCount == 0) return nearCount;
@@ -261,16 +277,14 @@ int32_t gatherFromLists(const NeighbourLists& lists, const SizeLevelIndex& index
     const CellRange cells = cellsAround(grid, g.x, g.y, reach);
     for (int32_t r = cells.r0; r <= cells.r1; ++r) {
         for (int32_t c = cells.c0; c <= cells.c1; ++c) {
-            for (int32_t item = lists.moverHead[r * grid.columns + c]; item != none; item = lists.moverNext[item]) {
-                if (item == self) continue;
-                const int32_t slot = slotOf[item];
-                if (slot == none) continue;  // in no chain
+            for (int32_t slot = lists.moverHead[r * grid.columns + c]; slot != none; slot = entries[slot].nextMover) {
                 const Entry& b = entries[slot];
+                if (b.item == self) continue;
                 const double dx = b.x - g.x;
                 const double dy = b.y - g.y;
                 const double within = (own + std::fabs(b.radius)) * reachScale + lists.skin + reachSlack;
                 if (dx * dx + dy * dy <= within * within) {
-                    nearCount = keepIfAhead(g, b.filed, item, slot, b.x, b.y, b.radius, near, nearCount);
+                    nearCount = keepIfAhead(g, b.filed, b.item, slot, b.x, b.y, b.radius, near, nearCount);
                 }
             }
         }

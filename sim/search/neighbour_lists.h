@@ -28,15 +28,6 @@
 
 namespace caloria::fastsearch {
 
-// A ball's place and radius when the lists were made, and whether it got a
-// list.
-struct Base {
-    double x;
-    double y;
-    double radius;
-    bool listed;
-};
-
 enum class ListsState {
     Absent,  // not made, or no longer usable: made again at the next indexed sweep
     Valid,   // usable in this sweep
@@ -58,24 +49,27 @@ struct NeighbourLists {
     int64_t widenings = 0;         // times it was
     // By item.
     Buffer<Base> base;
+    // The lists, laid out in list order, the order the sweeps read them in:
+    // item i's from slotsBegin[i] to slotsBegin[i + 1].
+    Buffer<int32_t> listItems;
+    Buffer<int32_t> slotsBegin;
+    // The same lists as slots of this sweep's index, none for a ball that is
+    // a mover or in no chain: made again from listItems at the start of each
+    // sweep (slots change from sweep to sweep, items do not), so that a
+    // search reads its listed balls' entries straight away.
+    Buffer<int32_t> listSlots;
+    // Where buildLists first puts each ball's list, by item.
     Buffer<int32_t> listBegin;
     Buffer<int32_t> listEnd;
-    Buffer<int32_t> listItems;
-    int32_t listUsed = 0;  // entries of listItems in use
-    // The same lists as slots of this sweep's index, none for a ball that is
-    // a mover or in no chain, laid out by item (those of item i from
-    // slotsBegin[i] to slotsBegin[i + 1]): made again from listItems at the
-    // start of each sweep, so that a search reads its listed balls' entries
-    // straight away, and the sweep reads the lists in the order they lie in.
-    Buffer<int32_t> listSlots;
-    Buffer<int32_t> slotsBegin;
     Buffer<int32_t> slotIfListed;  // by item: its slot, none for a mover
-    // The balls the lists cannot vouch for ("movers"), by where they are now.
+    // The balls the lists cannot vouch for ("movers") when the sweep began, by
+    // item (those since are marked in their entries); and all of them by where
+    // they are now, in chains of slots of the index (linked through their
+    // entries' nextMover) that start at moverHead.
     Buffer<uint8_t> mover;
-    Buffer<int32_t> moverNext;
-    Buffer<int32_t> moverPrevious;
-    Buffer<int32_t> moverCell;
-    Buffer<int32_t> moverHead;  // by cell of moverGrid
+    Buffer<int32_t> moverPrevious;  // by slot
+    Buffer<int32_t> moverCell;      // by slot
+    Buffer<int32_t> moverHead;      // by cell of moverGrid
     Level moverGrid;
     double moverWidest = 0.0;
     int32_t moverCount = 0;
@@ -90,22 +84,32 @@ inline bool trusted(const NeighbourLists& lists, int32_t item, const Ball& ball)
     return base.listed && ball.radius == base.radius && dx * dx + dy * dy <= lists.halfSkinSquared;
 }
 
-// A mover into the grid cell of where it is now; one the index cannot hold
-// stays out (the searches that could meet it walk the chains).
-void placeMover(NeighbourLists& lists, int32_t item, const Ball& ball);
+// A mover, at slot of the index, into the grid cell of where it is now; one
+// the index cannot hold stays out (the searches that could meet it walk the
+// chains).
+void placeMover(NeighbourLists& lists, Entry* entries, int32_t slot, const Ball& ball);
 
-// After a ball has moved: once it leaves half the skin it becomes a mover for
-// as long as the lists last (its entry in the index says so too), and a
-// mover follows its place in the grid.
-inline void trackMover(NeighbourLists& lists, int32_t item, const Ball& ball, Entry& entry) {
+// The same, read from the ball's entry in the index, which holds its base:
+// trusted(lists, entry.item, ball) for the ball at (x, y).
+inline bool trustedEntry(const NeighbourLists& lists, const Entry& entry, double x, double y) {
+    const double dx = x - entry.baseX;
+    const double dy = y - entry.baseY;
+    return entry.listed && dx * dx + dy * dy <= lists.halfSkinSquared;
+}
+
+// After a ball, at slot of the index, has moved: once it leaves half the skin
+// it becomes a mover for the rest of the sweep, and a mover follows its place
+// in the grid. (The lists' own mark, by item, is made again at the start of
+// each sweep.)
+inline void trackMover(NeighbourLists& lists, const Ball& ball, Entry* entries, int32_t slot) {
     if (lists.state != ListsState::Valid) return;
-    if (lists.mover[item] == 0) {
-        if (trusted(lists, item, ball)) return;
-        lists.mover[item] = 1;
-        lists.moverCount += 1;
+    Entry& entry = entries[slot];
+    if (!entry.mover) {
+        if (trustedEntry(lists, entry, ball.x, ball.y)) return;
         entry.mover = true;
+        lists.moverCount += 1;
     }
-    placeMover(lists, item, ball);
+    placeMover(lists, entries, slot, ball);
 }
 
 // Room for count balls, so that no sweep of that many allocates.
@@ -116,7 +120,7 @@ void reserveLists(NeighbourLists& lists, size_t count);
 // mover now, makes the lists again when they no longer pay, files the movers
 // in their grid and turns the lists into slots. widest is the largest regular
 // |radius| filed; pauses counts the times the lists are left out.
-void prepareLists(NeighbourLists& lists, const SizeLevelIndex& index, int32_t held, std::span<Ball* const> balls,
+void prepareLists(NeighbourLists& lists, SizeLevelIndex& index, int32_t held, std::span<Ball* const> balls,
                   std::span<const int32_t> slotOf, RoomSize room, double widest, int64_t& pauses);
 // A sweep without the index: lists that were usable no longer are (their
 // movers go untracked), while a pause stays as it is.

@@ -176,13 +176,32 @@ inline void eachScannedRow(const Session& s, int32_t item, Visit&& visit) {
     }
 }
 
+// The rows of cells of the movers' grid that a search from the lists around
+// where item stood when the sweep began scans, if there are movers:
+// visit(first cell's head, last cell's head) for each row.
+template <typename Visit>
+inline void eachMoverRow(const Session& s, int32_t item, Visit&& visit) {
+    const NeighbourLists& lists = s.lists;
+    if (lists.moverCount == 0) return;
+    const Staged& b = s.staged[item];
+    const double reach = (std::fabs(b.radius) + lists.moverWidest) * reachScale + lists.skin + reachSlack;
+    const Level& grid = lists.moverGrid;
+    const CellRange cells = cellsAround(grid, b.x, b.y, reach);
+    for (int32_t r = cells.r0; r <= cells.r1; ++r) {
+        const int32_t* row = lists.moverHead.data() + r * grid.columns;
+        visit(row + cells.c0, row + cells.c1);
+    }
+}
+
 // The sweep takes the balls in list order, which scatters them over the room:
 // with a few hundred thousand balls, what a search reads (its listed balls'
 // entries in the index, or the cells of the index around it, and the balls it
 // meets) lies far apart in memory, and each read waits for it. The order is
 // known, so a search asks for the lines of the searches to come, in stages,
 // each stage reading only what the one before asked for. A search the lists
-// will serve: one distance ahead its listed balls' entries and its own; half
+// will serve: two distances ahead the cells of the movers' grid around it;
+// one distance ahead its listed balls' entries, the first mover's in each of
+// those cells and its own entry; half
 // a distance ahead, of the listed balls that touch the ball where it stands
 // now, where each is found; a quarter of a distance ahead those balls
 // themselves. A search that gathers from the index: two distances ahead the
@@ -200,12 +219,19 @@ inline void prefetchAhead(const Session& s, int32_t self) {
     const Entry* const entries = index.entries.data();
     const auto filed = [&](int32_t item) { return item < s.count && s.filedOf[item] != unfiled; };
     const int32_t far = self + 2 * prefetchDistance;
-    if (filed(far) && !likelyListed(s, far)) {
-        eachScannedRow(s, far, [&](int32_t first, int32_t last) {
-            prefetch(&index.cellStart[first]);
-            prefetch(&index.cellStart[last]);
-            prefetch(&index.awayHead[first]);
-        });
+    if (filed(far)) {
+        if (likelyListed(s, far)) {
+            eachMoverRow(s, far, [&](const int32_t* first, const int32_t* last) {
+                prefetch(first);
+                prefetch(last);
+            });
+        } else {
+            eachScannedRow(s, far, [&](int32_t first, int32_t last) {
+                prefetch(&index.cellStart[first]);
+                prefetch(&index.cellStart[last]);
+                prefetch(&index.awayHead[first]);
+            });
+        }
     }
     const int32_t coming = self + prefetchDistance;
     if (filed(coming)) {
@@ -213,6 +239,11 @@ inline void prefetchAhead(const Session& s, int32_t self) {
             for (int32_t k = listed[coming]; k < listed[coming + 1]; ++k) {
                 if (slots[k] != none) prefetch(&entries[slots[k]]);
             }
+            eachMoverRow(s, coming, [&](const int32_t* first, const int32_t* last) {
+                for (const int32_t* head = first; head <= last; ++head) {
+                    if (*head != none) prefetch(&entries[*head]);
+                }
+            });
         } else {
             eachScannedRow(s, coming, [&](int32_t first, int32_t last) {
                 const char* begin = reinterpret_cast<const char*>(entries + index.cellStart[first]);
@@ -224,8 +255,6 @@ inline void prefetchAhead(const Session& s, int32_t self) {
         const int32_t slot = s.slotOf[coming];
         if (slot != none) {
             prefetch(&entries[slot]);
-            prefetch(&index.homeCell[slot]);
-            prefetch(&index.levelOf[slot]);
         }
     }
     // Smaller populations find the balls in the caches.
@@ -261,7 +290,7 @@ inline void prefetchAhead(const Session& s, int32_t self) {
     if (s.mode != SweepMode::Indexed) return true;
     const Entry& e = s.index.entries[s.slotOf[item]];
     if (!samePlace(e.x, ball.x) || !samePlace(e.y, ball.y)) return false;
-    return s.lists.state != ListsState::Valid || s.lists.mover[item] != 0 || trusted(s.lists, item, ball);
+    return s.lists.state != ListsState::Valid || e.mover || trusted(s.lists, item, ball);
 }
 
 // A search the index cannot serve: the chain walk itself.
@@ -304,8 +333,11 @@ void FastContactSearch::beginSweep(SimulationState& state) {
     }
     const RoomSize room{state.halfWidth, state.halfHeight};
     const size_t n = static_cast<size_t>(s.count);
+    // The entries take the balls' bases from lists that may last this sweep.
+    const bool listsMayLast = s.lists.state == ListsState::Valid && s.lists.listBalls == s.count;
+    const std::span<const Base> bases{s.lists.base.data(), listsMayLast ? n : 0};
     const int32_t held = buildIndex(s.index, room, {s.staged.data(), n}, {s.filedOf.data(), n}, {s.slotOf.data(), n},
-                                    s.binsUsed, widest);
+                                    s.binsUsed, widest, bases);
     s.mode = SweepMode::Indexed;
     prepareLists(s.lists, s.index, held, ballsOf(s), {s.slotOf.data(), n}, room, widest, s.counts.listPauses);
 }

@@ -175,7 +175,7 @@ inline void refresh(Session& s, int32_t item) {
     if (s.copies.made) moveCopy(s.copies, item, ball.x, ball.y);
     if (s.mode != SweepMode::Indexed) return;
     const int32_t slot = s.slotOf[item];
-    trackMover(s.lists, item, ball, s.index.entries[slot]);
+    trackMover(s.lists, ball, s.index.entries.data(), slot);
     moveEntry(s.index, slot, ball.x, ball.y);
 }
 
@@ -184,7 +184,7 @@ inline void refresh(Session& s, int32_t item) {
 inline void refreshGathered(Session& s, int32_t item, int32_t slot, const Ball& ball) {
     assert(s.mode == SweepMode::Indexed && s.filedOf[item] != unfiled && s.slotOf[item] == slot);
     if (s.copies.made) moveCopy(s.copies, item, ball.x, ball.y);
-    trackMover(s.lists, item, ball, s.index.entries[slot]);
+    trackMover(s.lists, ball, s.index.entries.data(), slot);
     moveEntry(s.index, slot, ball.x, ball.y);
 }
 

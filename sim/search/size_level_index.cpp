@@ -14,7 +14,7 @@ namespace {
 constexpr double cellPerRadius = 4.0;
 
 int32_t rowOfCell(const SizeLevelIndex& index, int32_t slot, int32_t cell) {
-    const Level& level = index.levels[index.levelOf[slot]];
+    const Level& level = index.levels[index.entries[slot].level];
     return level.firstRow + (cell - level.firstCell) / level.columns;
 }
 
@@ -59,10 +59,8 @@ inline bool withinReach(const Gather& g, const Entry& e, double ownReach) {
 
 void reserveIndex(SizeLevelIndex& index, size_t count) {
     ensureSize(index.entries, count);
-    ensureSize(index.homeCell, count);
     ensureSize(index.awayCell, count);
     ensureSize(index.awayPrevious, count);
-    ensureSize(index.levelOf, count);
     ensureSize(index.irregularInBin, binCount);
     const size_t cellLimit = cellLimitFor(count);
     ensureSize(index.cellStart, cellLimit);
@@ -106,16 +104,16 @@ void refileEntry(SizeLevelIndex& index, int32_t slot) {
         index.irregularInBin[e.filed] += 1;
         return;
     }
-    const int32_t cell = cellAt(index.levels[index.levelOf[slot]], e.x, e.y);
+    const int32_t cell = cellAt(index.levels[e.level], e.x, e.y);
     if (e.place == Place::Irregular) {
         index.irregularInBin[e.filed] -= 1;
     } else if (e.place == Place::Away) {
         if (cell == index.awayCell[slot]) return;
         removeAway(index, slot);
-    } else if (cell == index.homeCell[slot]) {
+    } else if (cell == e.homeCell) {
         return;
     }
-    if (cell == index.homeCell[slot]) {
+    if (cell == e.homeCell) {
         e.place = Place::Home;
     } else {
         addAway(index, slot, cell);
@@ -123,7 +121,7 @@ void refileEntry(SizeLevelIndex& index, int32_t slot) {
 }
 
 int32_t buildIndex(SizeLevelIndex& index, RoomSize room, std::span<Staged> staged, std::span<const int32_t> filedOf,
-                   std::span<int32_t> slotOf, int32_t binsUsed, double widest) {
+                   std::span<int32_t> slotOf, int32_t binsUsed, double widest, std::span<const Base> bases) {
     assert(staged.size() == filedOf.size() && slotOf.size() == filedOf.size());
     const int32_t n = static_cast<int32_t>(filedOf.size());
     // Radii are fixed for the sweep: group them by size, the widest first.
@@ -186,12 +184,25 @@ int32_t buildIndex(SizeLevelIndex& index, RoomSize room, std::span<Staged> stage
         const Staged& b = staged[i];
         const bool inCell = b.cell != none;
         const int32_t slot = inCell ? index.cellFill[b.cell]++ : irregularSlot++;
-        index.homeCell[slot] = b.cell;
-        index.levelOf[slot] = b.level;
-        index.entries[slot] = Entry{b.x, b.y, b.radius, i, f, none, inCell ? Place::Home : Place::Irregular, false};
+        const Base base = bases.empty() ? Base{0.0, 0.0, 0.0, false} : bases[i];
+        index.entries[slot] = Entry{b.x,
+                                    b.y,
+                                    b.radius,
+                                    base.x,
+                                    base.y,
+                                    i,
+                                    f,
+                                    none,
+                                    none,
+                                    b.cell,
+                                    inCell ? Place::Home : Place::Irregular,
+                                    b.level,
+                                    base.listed && base.radius == b.radius,
+                                    false};
         index.awayCell[slot] = none;
         slotOf[i] = slot;
     }
+    index.slotCount = irregularSlot;
     std::fill(index.awayHead.begin(), index.awayHead.begin() + cells, none);
     std::fill(index.awayInRow.begin(), index.awayInRow.begin() + cellRows, 0);
     return held;

@@ -26,30 +26,50 @@ namespace caloria::fastsearch {
 // nowhere, since its place or radius is not one the index can hold.
 enum class Place : uint8_t { Home, Away, Irregular };
 
-// One ball of the index, by its slot. The slots of a cell's balls at home lie
-// together, and a row of cells is one run of slots.
-struct Entry {
+// A ball's place and radius when the neighbour lists were made, and whether
+// it got a list (see neighbour_lists.h).
+struct Base {
     double x;
     double y;
     double radius;
+    bool listed;
+};
+
+// One ball of the index, by its slot. The slots of a cell's balls at home lie
+// together, and a row of cells is one run of slots. An entry holds, in one
+// line, all that a search reads of a ball it gathers and all that keeping
+// the ball's place current reads: with a few hundred thousand balls, each
+// further line would be one more wait on memory.
+struct alignas(64) Entry {
+    double x;
+    double y;
+    double radius;
+    // The ball's base in the neighbour lists, and whether they vouch for it
+    // there (listed, with the radius it has now).
+    double baseX;
+    double baseY;
     int32_t item;      // list position of the ball
     int32_t filed;     // its bin in this sweep
     int32_t nextAway;  // the next ball of the same away list, or none
+    // The next mover in the same cell of the neighbour lists' movers' grid,
+    // or none.
+    int32_t nextMover;
+    int32_t homeCell;  // none for a ball irregular from the start
     Place place;
-    // Set when the ball left half the neighbour lists' skin during this
-    // sweep: the lists no longer vouch for it (see neighbour_lists.h). Kept
-    // here, beside what a search reads of the ball anyway.
+    uint8_t level;
+    bool listed;
+    // Whether the lists no longer vouch for the ball in this sweep (a mover).
     bool mover;
 };
+static_assert(sizeof(Entry) == 64);
 
 struct SizeLevelIndex {
     Level levels[maxLevels];
-    // By slot.
+    // By slot (slotCount of them in use).
     Buffer<Entry> entries;
-    Buffer<int32_t> homeCell;  // none for a ball irregular from the start
+    int32_t slotCount = 0;
     Buffer<int32_t> awayCell;  // none unless away
     Buffer<int32_t> awayPrevious;
-    Buffer<uint8_t> levelOf;
     // By cell: the first home slot (cellStart[c] .. cellStart[c + 1]) and the
     // first away ball. By row of cells: how many balls are away in it.
     Buffer<int32_t> cellStart;
@@ -88,10 +108,11 @@ void reserveIndex(SizeLevelIndex& index, size_t count);
 // Files the balls of staged (by item) that are filed in a bin (filedOf) in
 // their levels and cells, in slots it writes to slotOf (none for a ball in no
 // bin); widest is the largest regular |radius| among them, and bins below
-// binsUsed are those in use. Returns how many it holds: those slots come
-// first, in cell order.
+// binsUsed are those in use. Their entries take their bases from bases (by
+// item), or none when that is empty. Returns how many it holds: those slots
+// come first, in cell order.
 int32_t buildIndex(SizeLevelIndex& index, RoomSize room, std::span<Staged> staged, std::span<const int32_t> filedOf,
-                   std::span<int32_t> slotOf, int32_t binsUsed, double widest);
+                   std::span<int32_t> slotOf, int32_t binsUsed, double widest, std::span<const Base> bases);
 
 // Refiles an entry whose ball may have left the cell it is listed in.
 void refileEntry(SizeLevelIndex& index, int32_t slot);
@@ -103,7 +124,7 @@ inline void moveEntry(SizeLevelIndex& index, int32_t slot, double x, double y) {
     e.y = y;
     // Most moves stay within the home cell.
     if (e.place == Place::Home && regular(e.x) && regular(e.y) && regular(e.radius) &&
-        cellAt(index.levels[index.levelOf[slot]], e.x, e.y) == index.homeCell[slot]) {
+        cellAt(index.levels[e.level], e.x, e.y) == e.homeCell) {
         return;
     }
     refileEntry(index, slot);
