@@ -234,10 +234,12 @@ void prepareLists(NeighbourLists& lists, SizeLevelIndex& index, int32_t held, st
     lists.moverCount = movers;
     listsToSlots(lists, index.entries.data(), slotOf, n);
 
-    // The movers' grid, with cells at least as wide as any reach it answers.
+    // The movers' grid, with cells about as wide as the reach it answers
+    // (two radii and the skin): wider cells would make a search go through
+    // more movers that lie out of its reach, each one more wait on memory.
     Level& grid = lists.moverGrid;
     grid = Level{};
-    grid.maxRadius = widest + lists.skin;
+    grid.maxRadius = 0.5 * (widest + lists.skin);
     grid.members = n;
     placeLevel(room, grid, 0, 0);
     lists.moverWidest = widest;
