@@ -75,13 +75,18 @@ struct NeighbourLists {
     int32_t moverCount = 0;
 };
 
-// Whether the lists vouch for the ball as it is now. False for places that
-// are not numbers.
+// Whether a ball at (x, y) lies within half the skin of its base at (baseX,
+// baseY). False for places that are not numbers.
+inline bool withinHalfSkin(const NeighbourLists& lists, double baseX, double baseY, double x, double y) {
+    const double dx = x - baseX;
+    const double dy = y - baseY;
+    return dx * dx + dy * dy <= lists.halfSkinSquared;
+}
+
+// Whether the lists vouch for the ball as it is now.
 inline bool trusted(const NeighbourLists& lists, int32_t item, const Ball& ball) {
     const Base& base = lists.base[item];
-    const double dx = ball.x - base.x;
-    const double dy = ball.y - base.y;
-    return base.listed && ball.radius == base.radius && dx * dx + dy * dy <= lists.halfSkinSquared;
+    return base.listed && ball.radius == base.radius && withinHalfSkin(lists, base.x, base.y, ball.x, ball.y);
 }
 
 // A mover, at slot of the index, into the grid cell of where it is now; one
@@ -92,9 +97,7 @@ void placeMover(NeighbourLists& lists, Entry* entries, int32_t slot, const Ball&
 // The same, read from the ball's entry in the index, which holds its base:
 // trusted(lists, entry.item, ball) for the ball at (x, y).
 inline bool trustedEntry(const NeighbourLists& lists, const Entry& entry, double x, double y) {
-    const double dx = x - entry.baseX;
-    const double dy = y - entry.baseY;
-    return entry.listed && dx * dx + dy * dy <= lists.halfSkinSquared;
+    return entry.listed && withinHalfSkin(lists, entry.baseX, entry.baseY, x, y);
 }
 
 // After a ball, at slot of the index, has moved: once it leaves half the skin

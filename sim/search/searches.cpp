@@ -39,17 +39,19 @@ void insertionSort(Near* begin, Near* end) {
 // Asks for the lines of the balls gathered that touch the searching ball
 // where it stands, which its walk will mostly meet: first where each is
 // found, then the ball itself, so that the reads overlap instead of each
-// waiting for the one before. Only speed depends on this.
-void askForPartners(const Session& s, const Ball& ball, const Near* near, int32_t nearCount) {
-    for (int32_t k = 0; k < nearCount; ++k) {
-        const Near& c = near[k];
-        if (touching(contactTest(ball.x, ball.y, ball.radius, c.x, c.y, c.radius))) prefetch(&s.balls[c.item]);
-    }
+// waiting for the one before. Only speed depends on this. (partners has room
+// for every ball gathered.)
+void askForPartners(const Session& s, const Ball& ball, const Near* near, int32_t nearCount, int32_t* partners) {
+    int32_t count = 0;
     for (int32_t k = 0; k < nearCount; ++k) {
         const Near& c = near[k];
         if (!touching(contactTest(ball.x, ball.y, ball.radius, c.x, c.y, c.radius))) continue;
+        prefetch(&s.balls[c.item]);
+        partners[count++] = c.item;
+    }
+    for (int32_t k = 0; k < count; ++k) {
         // What a meeting reads and writes of a ball may span two lines.
-        const Ball* other = s.balls[c.item];
+        const Ball* other = s.balls[partners[k]];
         prefetch(&other->x);
         prefetch(&other->temperature);
     }
@@ -88,7 +90,7 @@ void gatherAndReplay(Session& s, Ball& ball, int32_t self, const SearchedBins& s
             std::sort(near, near + nearCount, [](const Near& a, const Near& b) { return a.rank < b.rank; });
         }
         // (The balls a list names were asked for ahead of the search.)
-        if (s.count >= outgrowsCaches && !viaLists) askForPartners(s, ball, near, nearCount);
+        if (s.count >= outgrowsCaches && !viaLists) askForPartners(s, ball, near, nearCount, s.candidates.data());
         // The chain walk over just these balls. One not yet met has not moved
         // since it was gathered, so its copy is its place.
         bool strayed = false;

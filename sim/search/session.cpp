@@ -148,11 +148,9 @@ constexpr int32_t prefetchDistance = 8;
 // stood within half the skin of its base when the sweep began.
 inline bool likelyListed(const Session& s, int32_t item) {
     const NeighbourLists& lists = s.lists;
-    if (lists.state != ListsState::Valid || !lists.base[item].listed) return false;
-    const Staged& b = s.staged[item];
-    const double dx = b.x - lists.base[item].x;
-    const double dy = b.y - lists.base[item].y;
-    return dx * dx + dy * dy <= lists.halfSkinSquared;
+    if (lists.state != ListsState::Valid) return false;
+    const Base& base = lists.base[item];
+    return base.listed && withinHalfSkin(lists, base.x, base.y, s.staged[item].x, s.staged[item].y);
 }
 
 // The runs of slots of the rows of cells that a gathering around where item
