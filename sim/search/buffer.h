@@ -56,8 +56,13 @@ void ensureSize(Vector& v, size_t n) {
 }
 
 // Asks for the line holding p ahead of its use; only speed depends on it.
+// GCC takes __builtin_prefetch for a call without effects: a function or
+// lambda that does nothing else counts as pure, and its calls are removed
+// before it is inlined. An asm statement marked volatile is always kept.
 inline void prefetch(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#elif defined(__GNUC__) || defined(__clang__)
     __builtin_prefetch(p);
 #else
     (void)p;
