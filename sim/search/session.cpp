@@ -255,8 +255,6 @@ inline void prefetchAhead(const Session& s, int32_t self) {
             prefetch(&entries[slot]);
         }
     }
-    // Smaller populations find the balls in the caches.
-    if (s.count < outgrowsCaches) return;
     // The listed balls that touch the ball of item where it stands now.
     const auto eachPartner = [&](int32_t item, auto&& visit) {
         if (!filed(item) || !likelyListed(s, item)) return;
@@ -380,7 +378,8 @@ void FastContactSearch::search(Ball& ball) {
     // looks the ball's own place up.
     s.lagging = self;
 
-    if (s.mode == SweepMode::Indexed) prefetchAhead(s, self);
+    // Smaller populations find what they read in the caches.
+    if (s.mode == SweepMode::Indexed && s.count >= outgrowsCaches) prefetchAhead(s, self);
     if (s.mode == SweepMode::WalkOnly) {
         // Exact for any values: the copies hold every ball's present place.
         s.counts.shortChains += 1;

@@ -188,9 +188,10 @@ inline void refreshGathered(Session& s, int32_t item, int32_t slot, const Ball& 
     moveEntry(s.index, slot, ball.x, ball.y);
 }
 
-// Populations from this many balls on outgrow the processor's caches, and
-// a search asks ahead for the balls it is about to meet.
-constexpr int32_t outgrowsCaches = 65536;
+// Populations from this many balls on outgrow the processor's nearer caches,
+// and a search asks ahead for what the searches after it will read. Below it
+// the asking costs more than it saves.
+constexpr int32_t outgrowsCaches = 32768;
 
 // Whether a copy of a place is still the place, to the bit (values that are
 // not numbers included).
