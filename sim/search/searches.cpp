@@ -90,7 +90,7 @@ void gatherAndReplay(Session& s, Ball& ball, int32_t self, const SearchedBins& s
             std::sort(near, near + nearCount, [](const Near& a, const Near& b) { return a.rank < b.rank; });
         }
         // (The balls a list names were asked for ahead of the search.)
-        if (s.count >= outgrowsCaches && !viaLists) askForPartners(s, ball, near, nearCount, s.candidates.data());
+        if (s.count >= s.askAheadFrom && !viaLists) askForPartners(s, ball, near, nearCount, s.candidates.data());
         // The chain walk over just these balls. One not yet met has not moved
         // since it was gathered, so its copy is its place.
         bool strayed = false;

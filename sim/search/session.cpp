@@ -379,7 +379,7 @@ void FastContactSearch::search(Ball& ball) {
     s.lagging = self;
 
     // Smaller populations find what they read in the caches.
-    if (s.mode == SweepMode::Indexed && s.count >= outgrowsCaches) prefetchAhead(s, self);
+    if (s.mode == SweepMode::Indexed && s.count >= s.askAheadFrom) prefetchAhead(s, self);
     if (s.mode == SweepMode::WalkOnly) {
         // Exact for any values: the copies hold every ball's present place.
         s.counts.shortChains += 1;

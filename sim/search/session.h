@@ -90,6 +90,11 @@ struct SearchCounts {
     int64_t listPauses = 0;
 };
 
+// Populations from this many balls on outgrow the processor's nearer caches,
+// and a search asks ahead for what the searches after it will read. Below it
+// the asking costs more than it saves.
+constexpr int32_t outgrowsCaches = 32768;
+
 // What kind of sweep this is, decided when it begins.
 enum class SweepMode {
     // Too few balls for any chain to be long: every search walks the chains.
@@ -122,6 +127,9 @@ struct Session {
     // the count costs a pass over the balls.
     bool walksCheap = false;
     int32_t walksCheapFor = 0;
+    // From this many balls on, a search asks ahead for what the searches
+    // after it will read (tests ask at any size).
+    int32_t askAheadFrom = outgrowsCaches;
     // Whether walks over the copies test four positions at a time (on
     // machines with AVX2) rather than two. Either finds the same pairs.
     bool wideTests = wideTestsAvailable();
@@ -187,11 +195,6 @@ inline void refreshGathered(Session& s, int32_t item, int32_t slot, const Ball& 
     trackMover(s.lists, ball, s.index.entries.data(), slot);
     moveEntry(s.index, slot, ball.x, ball.y);
 }
-
-// Populations from this many balls on outgrow the processor's nearer caches,
-// and a search asks ahead for what the searches after it will read. Below it
-// the asking costs more than it saves.
-constexpr int32_t outgrowsCaches = 32768;
 
 // Whether a copy of a place is still the place, to the bit (values that are
 // not numbers included).

@@ -57,8 +57,9 @@ struct Population {
     bool widensSkin = false;
 };
 
-// Each population runs with the index made in every sweep, where the
-// expectations above hold. Those whose chains are all short run a second
+// Each population runs with the index made in every sweep, its searches
+// asking ahead for what later ones read as those of large populations do,
+// where the expectations above hold. Those whose chains are all short run a second
 // time as the program runs them, with sweeps that only walk the chains, and
 // a third time so, their walks testing two positions at a time as on a
 // machine without AVX2 (where this machine has it, the second run tests
@@ -146,7 +147,10 @@ TEST_P(ContactSearch, AgreesWithTheChainWalkToTheLastBit) {
     p.setup(plain);
     FastContactSearch fastSearch;
     PlainContactSearch plainSearch;
-    if (indexEverySweep) FastSearchTestAccess::indexEverySweep(fastSearch);
+    if (indexEverySweep) {
+        FastSearchTestAccess::indexEverySweep(fastSearch);
+        FastSearchTestAccess::askAheadAtAnySize(fastSearch);
+    }
     if (GetParam().narrowSkin) FastSearchTestAccess::keepSkinNarrow(fastSearch);
     if (GetParam().pairedTests) FastSearchTestAccess::pairedTests(fastSearch);
     ASSERT_GT(fast.balls.count, 0);

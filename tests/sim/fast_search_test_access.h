@@ -18,6 +18,9 @@ struct FastSearchTestAccess {
     // Walks over the chain copies test two positions at a time, as on a
     // machine without AVX2.
     static void pairedTests(FastContactSearch& search) { search.session_->wideTests = false; }
+    // Searches ask ahead for what later searches read, as they do with a few
+    // hundred thousand balls.
+    static void askAheadAtAnySize(FastContactSearch& search) { search.session_->askAheadFrom = 0; }
     static const fastsearch::SearchCounts& counts(const FastContactSearch& search) { return search.session_->counts; }
     // The neighbour lists keep the narrowest skin, and pause when they last
     // too few steps.
