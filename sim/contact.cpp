@@ -84,7 +84,14 @@ Centre collideSelf(const SimulationState& state, Ball& ball) {
     // Its right-hand side equals a's with the same values, so it is formed
     // once.
     const double x = ball.x, y = ball.y;
-    const ContactTest test = contactTest(x, y, ball.radius, x, y, ball.radius);
+    // At a place of finite coordinates the offset is +0 on both axes: the
+    // pair touches whatever the radius, and a push, when the square of the
+    // radius sum lies above 0, adds +0 * factor, a +0 (every factor is a
+    // finite number above 0). Only the rest takes the contact test and the
+    // factor.
+    const bool finitePlace = std::isfinite(x) && std::isfinite(y);
+    const ContactTest test = finitePlace ? ContactTest{0.0, 0.0, 0.0, (ball.radius + ball.radius) * (ball.radius + ball.radius)}
+                                         : contactTest(x, y, ball.radius, x, y, ball.radius);
     if (!touching(test)) {
         return Centre{x, y};
     }
@@ -115,7 +122,8 @@ Centre collideSelf(const SimulationState& state, Ball& ball) {
     }
 
     if (!(s2 > d2)) return Centre{x, y};
-    const double v = pushFactor(d2, s2);
+    // The push adds +0 to a finite place, which turns a -0 into +0.
+    const double v = finitePlace ? 1.0 : pushFactor(d2, s2);
     const Centre pushed{dx * v + x, dy * v + y};
     ball.x = pushed.x;
     ball.y = pushed.y;

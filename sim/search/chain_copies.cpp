@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdint>
 
 #include "sim/search/grid_cells.h"
@@ -23,6 +24,7 @@ void reserveCopies(ChainCopies& copies, size_t count) {
     ensureSize(copies.x, padded);
     ensureSize(copies.y, padded);
     ensureSize(copies.radius, padded);
+    ensureSize(copies.reach, padded);
     ensureSize(copies.item, count);
     ensureSize(copies.ball, count);
     ensureSize(copies.walkOf, count);
@@ -48,6 +50,7 @@ void makeCopies(ChainCopies& copies, std::span<Ball* const> balls, std::span<con
         copies.x[at] = b.x;
         copies.y[at] = b.y;
         copies.radius[at] = b.radius;
+        copies.reach[at] = std::fabs(b.radius) * reachScale;
         copies.item[at] = i;
         copies.ball[at] = balls[i];
         copies.walkOf[i] = at;
@@ -57,6 +60,7 @@ void makeCopies(ChainCopies& copies, std::span<Ball* const> balls, std::span<con
     std::fill_n(copies.x.begin() + filed, wideLanes - 1, 0.0);
     std::fill_n(copies.y.begin() + filed, wideLanes - 1, 0.0);
     std::fill_n(copies.radius.begin() + filed, wideLanes - 1, 0.0);
+    std::fill_n(copies.reach.begin() + filed, wideLanes - 1, 0.0);
     copies.made = true;
 }
 
