@@ -199,12 +199,11 @@ inline void walkCopies(Session& s, Ball& ball, int32_t self, const SearchedBins&
         for (;;) {
             m = Tests::first(copies, m, end, x, y, ownRadius);
             if (m == end) return;
-            const int32_t item = copies.item[m];
             // The copy is the partner's place and radius: its read of the
             // ball itself is off the path to the next test.
             const Centre now =
                 collideAt(state, ball, x, y, ownRadius, *copies.ball[m], copies.x[m], copies.y[m], copies.radius[m]);
-            refresh(s, item);
+            refreshWalked(s, m);
             x = now.x;
             y = now.y;
             ++m;
@@ -250,7 +249,7 @@ inline void walkCopies(Session& s, Ball& ball, int32_t self, const SearchedBins&
                     if (!touching(contactTest(x, y, ownRadius, copies.x[p], copies.y[p], copies.radius[p]))) continue;
                     now = collideAt(state, ball, x, y, ownRadius, *copies.ball[p], copies.x[p], copies.y[p],
                                     copies.radius[p]);
-                    refresh(s, copies.item[p]);
+                    refreshWalked(s, p);
                 }
                 x = now.x;
                 y = now.y;
