@@ -20,7 +20,7 @@ bool wideTestsAvailable() {
 }
 
 void reserveCopies(ChainCopies& copies, size_t count) {
-    const size_t padded = count + wideLanes - 1;
+    const size_t padded = count + copyPadding;
     ensureSize(copies.x, padded);
     ensureSize(copies.y, padded);
     ensureSize(copies.radius, padded);
@@ -57,10 +57,10 @@ void makeCopies(ChainCopies& copies, std::span<Ball* const> balls, std::span<con
     }
     // The wide tests' padding: read, never used.
     const int32_t filed = copies.binStart[binsUsed];
-    std::fill_n(copies.x.begin() + filed, wideLanes - 1, 0.0);
-    std::fill_n(copies.y.begin() + filed, wideLanes - 1, 0.0);
-    std::fill_n(copies.radius.begin() + filed, wideLanes - 1, 0.0);
-    std::fill_n(copies.reach.begin() + filed, wideLanes - 1, 0.0);
+    std::fill_n(copies.x.begin() + filed, copyPadding, 0.0);
+    std::fill_n(copies.y.begin() + filed, copyPadding, 0.0);
+    std::fill_n(copies.radius.begin() + filed, copyPadding, 0.0);
+    std::fill_n(copies.reach.begin() + filed, copyPadding, 0.0);
     copies.made = true;
 }
 

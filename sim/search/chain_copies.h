@@ -24,11 +24,15 @@
 
 namespace caloria::fastsearch {
 
-// Positions a wide test reads at once. The columns of places and radii keep
-// this many less one written values past the last ball's, so that a test
-// starting near the end reads written memory; what it reads there it leaves
-// out.
+// Positions a wide test reads at once.
 constexpr int32_t wideLanes = 4;
+// The positions a walk tests at once for being near: one bit each.
+constexpr int32_t nearSpan = 64;
+// The columns of places and radii keep this many written values past the
+// last ball's, so that a test starting near the end reads written memory
+// (a wide test of near positions reads a whole span); what it reads there it
+// leaves out.
+constexpr int32_t copyPadding = nearSpan - 1;
 
 // Each bin's chain in chain order (the reverse of list order), as columns of
 // the balls' present places: the ball at walk position m lies at x[m], y[m],
@@ -96,9 +100,6 @@ inline int32_t firstTouching(const ChainCopies& copies, int32_t from, int32_t en
     }
     return end;
 }
-
-// The positions a walk tests at once for being near: one bit each.
-constexpr int32_t nearSpan = 64;
 
 // What a test of near positions adds to the partner's reach[m] for a ball of
 // radius r that may drift (see nearPositions).
@@ -193,8 +194,9 @@ __attribute__((target("avx2"))) inline int32_t firstTouchingWide(const ChainCopi
 }
 
 // nearPositions, four positions at once (only a function compiled for AVX2
-// inlines it). The last group may reach past end into the written padding or
-// the next bin: those lanes are dropped.
+// inlines it). It tests a whole span whatever the positions left, into the
+// written padding or the next bins, and drops those lanes: a loop of one
+// length is predicted, where its end would be mispredicted once a bin.
 __attribute__((target("avx2"))) inline uint64_t nearPositionsWide(const ChainCopies& copies, int32_t from, int32_t end,
                                                                    double x, double y, double r, double drift) {
     const double* const xs = copies.x.data();
@@ -205,13 +207,14 @@ __attribute__((target("avx2"))) inline uint64_t nearPositionsWide(const ChainCop
     const __m256d py = _mm256_set1_pd(y);
     const __m256d pb = _mm256_set1_pd(nearBase(r, drift));
     uint64_t near = 0;
-    for (int32_t m = from; m < stop; m += wideLanes) {
+    for (int32_t k = 0; k < nearSpan; k += wideLanes) {
+        const int32_t m = from + k;
         const __m256d dx = _mm256_sub_pd(px, _mm256_loadu_pd(xs + m));
         const __m256d dy = _mm256_sub_pd(py, _mm256_loadu_pd(ys + m));
         const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
         const __m256d reach = _mm256_add_pd(_mm256_loadu_pd(reaches + m), pb);
         const int within = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_mul_pd(reach, reach), d2, _CMP_NLT_UQ));
-        near |= static_cast<uint64_t>(within) << (m - from);
+        near |= static_cast<uint64_t>(within) << k;
     }
     const int32_t live = stop - from;
     return live == nearSpan ? near : near & ((uint64_t{1} << live) - 1);
