@@ -173,6 +173,7 @@ inline std::span<const int32_t> filedOfBalls(const Session& s) {
 
 // The chain copies of this sweep, unless they are made.
 inline void makeSweepCopies(Session& s) {
+    if (s.copies.made) return;  // as at every search but the sweep's first
     makeCopies(s.copies, ballsOf(s), filedOfBalls(s), {s.filedInBin.data(), static_cast<size_t>(s.binsUsed)});
 }
 
