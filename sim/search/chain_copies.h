@@ -29,10 +29,10 @@ constexpr int32_t wideLanes = 4;
 // The positions a walk tests at once for being near: one bit each.
 constexpr int32_t nearSpan = 64;
 // The columns of places and radii keep this many written values past the
-// last ball's, so that a test starting near the end reads written memory
-// (a wide test of near positions reads a whole span); what it reads there it
-// leaves out.
-constexpr int32_t copyPadding = nearSpan - 1;
+// last ball's, so that a test starting near the end, or at it, reads written
+// memory (a wide test of near positions reads a whole span); what it reads
+// there it leaves out.
+constexpr int32_t copyPadding = nearSpan;
 
 // Each bin's chain in chain order (the reverse of list order), as columns of
 // the balls' present places: the ball at walk position m lies at x[m], y[m],
