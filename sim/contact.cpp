@@ -2,12 +2,25 @@
 
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "sim/heat_budget.h"
 #include "sim/state.h"
 
 namespace caloria {
 
 namespace {
+
+// GCC packs the two coordinates of the place it returns into one register
+// and takes them apart again through memory, on the path that the walk's
+// next test waits for; computed one by one they leave in two registers.
+#if defined(__GNUC__) && !defined(__clang__)
+#define CALORIA_PLACE_APART __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define CALORIA_PLACE_APART
+#endif
 
 // What collide does to a touching pair, from their places as read before the
 // first write; a and b may be the same ball. Returns the place written to a,
@@ -34,10 +47,27 @@ CALORIA_ALWAYS_INLINE Centre exchangeTouching(const SimulationState& state, Ball
     // Masses only an edited state file can bring may sum to 0 or less: the
     // exchange would divide by that, so such a pair keeps its velocities.
     if (!(m <= 0.0)) {
+#ifdef __SSE2__
+        // Both axes at once, each lane the scalar formula's operations in
+        // its order (SSE2 rounds as the scalar kind does): the eight
+        // quotients take four divisions.
+        const __m128d va = _mm_set_pd(avy, avx);
+        const __m128d vb = _mm_set_pd(bvy, bvx);
+        const __m128d pm = _mm_set1_pd(m);
+        const __m128d na = _mm_add_pd(_mm_div_pd(_mm_mul_pd(_mm_set1_pd(ma - mb), va), pm),
+                                      _mm_div_pd(_mm_mul_pd(_mm_set1_pd(mb + mb), vb), pm));
+        const __m128d nb = _mm_add_pd(_mm_div_pd(_mm_mul_pd(_mm_set1_pd(mb - ma), vb), pm),
+                                      _mm_div_pd(_mm_mul_pd(_mm_set1_pd(ma + ma), va), pm));
+        a.vx = _mm_cvtsd_f64(na);
+        a.vy = _mm_cvtsd_f64(_mm_unpackhi_pd(na, na));
+        b.vx = _mm_cvtsd_f64(nb);
+        b.vy = _mm_cvtsd_f64(_mm_unpackhi_pd(nb, nb));
+#else
         a.vx = ((ma - mb) * avx) / m + ((mb + mb) * bvx) / m;
         a.vy = ((ma - mb) * avy) / m + ((mb + mb) * bvy) / m;
         b.vx = ((mb - ma) * bvx) / m + ((ma + ma) * avx) / m;
         b.vy = ((mb - ma) * bvy) / m + ((ma + ma) * avy) / m;
+#endif
     }
 
     if (!(s2 > d2)) return Centre{ax, ay};
@@ -59,7 +89,7 @@ CALORIA_ALWAYS_INLINE Centre exchangeTouching(const SimulationState& state, Ball
 #if defined(__GNUC__) || defined(__clang__)
 __attribute__((noinline))
 #endif
-Centre collideAt(const SimulationState& state, Ball& a, double ax, double ay, double aRadius, Ball& b, double bx,
+CALORIA_PLACE_APART Centre collideAt(const SimulationState& state, Ball& a, double ax, double ay, double aRadius, Ball& b, double bx,
                  double by, double bRadius) {
     const ContactTest test = contactTest(ax, ay, aRadius, bx, by, bRadius);
     if (!touching(test)) {
@@ -78,13 +108,20 @@ void collide(const SimulationState& state, Ball& a, Ball& b) {
     collideAt(state, a, ax, ay, a.radius, b, bx, by, b.radius);
 }
 
-Centre collideSelf(const SimulationState& state, Ball& ball) {
+CALORIA_PLACE_APART Centre collideSelf(const SimulationState& state, Ball& ball) {
     // collide with a and b the same: every value read before the first write
     // is the ball's own, and of each pair of writes the one to b comes last.
     // Its right-hand side equals a's with the same values, so it is formed
     // once.
     const double x = ball.x, y = ball.y;
-    const ContactTest test = contactTest(x, y, ball.radius, x, y, ball.radius);
+    // At a place of finite coordinates the offset is +0 on both axes: the
+    // pair touches whatever the radius, and a push, when the square of the
+    // radius sum lies above 0, adds +0 * factor, a +0 (every factor is a
+    // finite number above 0). Only the rest takes the contact test and the
+    // factor.
+    const bool finitePlace = std::isfinite(x) && std::isfinite(y);
+    const ContactTest test = finitePlace ? ContactTest{0.0, 0.0, 0.0, (ball.radius + ball.radius) * (ball.radius + ball.radius)}
+                                         : contactTest(x, y, ball.radius, x, y, ball.radius);
     if (!touching(test)) {
         return Centre{x, y};
     }
@@ -115,7 +152,8 @@ Centre collideSelf(const SimulationState& state, Ball& ball) {
     }
 
     if (!(s2 > d2)) return Centre{x, y};
-    const double v = pushFactor(d2, s2);
+    // The push adds +0 to a finite place, which turns a -0 into +0.
+    const double v = finitePlace ? 1.0 : pushFactor(d2, s2);
     const Centre pushed{dx * v + x, dy * v + y};
     ball.x = pushed.x;
     ball.y = pushed.y;

@@ -8,16 +8,6 @@ namespace caloria {
 
 namespace {
 
-// Air density as a quadratic in the temperature (kg/m^3).
-constexpr double densitySquareTerm = 2e-05;
-constexpr double densityLinearTerm = 0.0048;
-constexpr double densityAtZero = 1.2926;
-// The ball's volume factor: 3.14159, not pi, as the masses have always been
-// worked out (a different pi would change every mass in the last bits).
-constexpr double ballPi = 3.14159;
-// Volume times density, in the thousandths that the motion's forces are
-// tuned to.
-constexpr int massScale = 1000;
 // Colour steps per degree: the 30 degrees from coolest to hottest span the
 // 256 levels of red (and of blue, falling).
 constexpr double colorStepsPerDegree = 8.5333;
@@ -32,16 +22,6 @@ constexpr double heaterFloorGap = 1.0;
 constexpr double coolingBand = 15.0;
 
 }  // namespace
-
-double airDensity(double t) {
-    // Grouping is deliberate: ((2e-05*t)*t - 0.0048*t) + 1.2926.
-    return ((densitySquareTerm * t) * t - densityLinearTerm * t) + densityAtZero;
-}
-
-double ballMass(double r, double t) {
-    // 3.14159, not pi; multiplied left to right, divided last.
-    return ((((ballPi * r) * r) * r) * airDensity(t)) / massScale;
-}
 
 uint32_t temperatureColor(double temperature) {
     const int32_t i = truncToInt32(temperature - coolestAir);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdint>
 
 #include "sim/search/grid_cells.h"
@@ -19,10 +20,11 @@ bool wideTestsAvailable() {
 }
 
 void reserveCopies(ChainCopies& copies, size_t count) {
-    const size_t padded = count + wideLanes - 1;
+    const size_t padded = count + copyPadding;
     ensureSize(copies.x, padded);
     ensureSize(copies.y, padded);
     ensureSize(copies.radius, padded);
+    ensureSize(copies.reach, padded);
     ensureSize(copies.item, count);
     ensureSize(copies.ball, count);
     ensureSize(copies.walkOf, count);
@@ -48,15 +50,17 @@ void makeCopies(ChainCopies& copies, std::span<Ball* const> balls, std::span<con
         copies.x[at] = b.x;
         copies.y[at] = b.y;
         copies.radius[at] = b.radius;
+        copies.reach[at] = std::fabs(b.radius) * reachScale;
         copies.item[at] = i;
         copies.ball[at] = balls[i];
         copies.walkOf[i] = at;
     }
     // The wide tests' padding: read, never used.
     const int32_t filed = copies.binStart[binsUsed];
-    std::fill_n(copies.x.begin() + filed, wideLanes - 1, 0.0);
-    std::fill_n(copies.y.begin() + filed, wideLanes - 1, 0.0);
-    std::fill_n(copies.radius.begin() + filed, wideLanes - 1, 0.0);
+    std::fill_n(copies.x.begin() + filed, copyPadding, 0.0);
+    std::fill_n(copies.y.begin() + filed, copyPadding, 0.0);
+    std::fill_n(copies.radius.begin() + filed, copyPadding, 0.0);
+    std::fill_n(copies.reach.begin() + filed, copyPadding, 0.0);
     copies.made = true;
 }
 

@@ -23,6 +23,9 @@ namespace {
 constexpr double marginPerRadius = 0.25;
 // Gatherings this small are sorted by insertion.
 constexpr int32_t insertionSortLimit = 16;
+// How far, in radii of the searching ball, a walk over the copies lets it
+// drift from where it found the positions near it before finding them again.
+constexpr double driftPerRadius = 0.25;
 
 void insertionSort(Near* begin, Near* end) {
     for (Near* i = begin + 1; i < end; ++i) {
@@ -141,6 +144,10 @@ struct PairedTests {
     static int32_t first(const ChainCopies& copies, int32_t from, int32_t end, double x, double y, double r) {
         return firstTouching(copies, from, end, x, y, r);
     }
+    static uint64_t near(const ChainCopies& copies, int32_t from, int32_t end, double x, double y, double r,
+                         double drift) {
+        return nearPositions(copies, from, end, x, y, r, drift);
+    }
 };
 
 #ifdef CALORIA_WIDE_TESTS
@@ -149,6 +156,10 @@ struct WideTests {
     __attribute__((target("avx2"))) static int32_t first(const ChainCopies& copies, int32_t from, int32_t end,
                                                           double x, double y, double r) {
         return firstTouchingWide(copies, from, end, x, y, r);
+    }
+    __attribute__((target("avx2"))) static uint64_t near(const ChainCopies& copies, int32_t from, int32_t end,
+                                                          double x, double y, double r, double drift) {
+        return nearPositionsWide(copies, from, end, x, y, r, drift);
     }
 };
 #endif
@@ -182,35 +193,78 @@ inline void walkCopies(Session& s, Ball& ball, int32_t self, const SearchedBins&
     const double ownRadius = ball.radius;
     double x = ball.x;
     double y = ball.y;
-    // The walk over positions begin..end, but for the ball's own.
+    // The walk over positions m..end, one first touching position after
+    // another; valid for any values.
     auto walk = [&](int32_t m, int32_t end) {
         for (;;) {
             m = Tests::first(copies, m, end, x, y, ownRadius);
             if (m == end) return;
-            const int32_t item = copies.item[m];
             // The copy is the partner's place and radius: its read of the
             // ball itself is off the path to the next test.
             const Centre now =
                 collideAt(state, ball, x, y, ownRadius, *copies.ball[m], copies.x[m], copies.y[m], copies.radius[m]);
-            refresh(s, item);
+            refreshWalked(s, m);
             x = now.x;
             y = now.y;
             ++m;
         }
     };
+    // Where each contact is found by itself, the search waits at each for the
+    // pushes before to know where to look on, and the branch that finds it
+    // is mispredicted. So while the ball stays within drift of where it
+    // stood, the positions near that place are found at once (nearPositions)
+    // and only those are tested, one by one; a push that carries it farther
+    // finds them again from its new place. The drift trades tests of near
+    // positions that turn out apart against finding them again.
+    const double drift = std::fabs(ownRadius) * driftPerRadius;
+    const double driftSquared = drift * drift;
+    // The walk of a bin, positions m..end.
+    auto walkBin = [&](int32_t m, const int32_t end) {
+        while (m < end) {
+            if (!(regular(x) && regular(y) && regular(ownRadius))) {
+                if (own >= m && own < end) {
+                    walk(m, own);
+                    const Centre now = collideSelf(state, ball);
+                    x = now.x;
+                    y = now.y;
+                    m = own + 1;
+                }
+                walk(m, end);
+                return;
+            }
+            const double x0 = x, y0 = y;
+            const int32_t first = m;
+            uint64_t near = Tests::near(copies, first, end, x0, y0, ownRadius, drift);
+            m = end - first < nearSpan ? end : first + nearSpan;
+            // The ball meets itself where its chain holds it, whatever its
+            // copy says.
+            if (own >= first && own < m) near |= uint64_t{1} << (own - first);
+            while (near != 0) {
+                const int32_t p = first + __builtin_ctzll(near);
+                near &= near - 1;
+                Centre now;
+                if (p == own) {
+                    now = collideSelf(state, ball);
+                } else {
+                    if (!touching(contactTest(x, y, ownRadius, copies.x[p], copies.y[p], copies.radius[p]))) continue;
+                    now = collideAt(state, ball, x, y, ownRadius, *copies.ball[p], copies.x[p], copies.y[p],
+                                    copies.radius[p]);
+                    refreshWalked(s, p);
+                }
+                x = now.x;
+                y = now.y;
+                const double ex = x - x0;
+                const double ey = y - y0;
+                if (!(ex * ex + ey * ey <= driftSquared)) {
+                    m = p + 1;  // the rest from where it now stands
+                    break;
+                }
+            }
+        }
+    };
     for (int pos = 0; pos < searched.count; ++pos) {
         const int32_t bin = searched.bins[pos];
-        const int32_t begin = binStart[bin];
-        const int32_t end = binStart[bin + 1];
-        if (own >= begin && own < end) {
-            walk(begin, own);
-            const Centre now = collideSelf(state, ball);
-            x = now.x;
-            y = now.y;
-            walk(own + 1, end);
-        } else {
-            walk(begin, end);
-        }
+        walkBin(binStart[bin], binStart[bin + 1]);
     }
 }
 

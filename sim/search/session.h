@@ -173,7 +173,17 @@ inline std::span<const int32_t> filedOfBalls(const Session& s) {
 
 // The chain copies of this sweep, unless they are made.
 inline void makeSweepCopies(Session& s) {
+    if (s.copies.made) return;  // as at every search but the sweep's first
     makeCopies(s.copies, ballsOf(s), filedOfBalls(s), {s.filedInBin.data(), static_cast<size_t>(s.binsUsed)});
+}
+
+// Brings what an indexed sweep keeps of a filed ball beyond its copy up to
+// its present place.
+inline void refreshIndexed(Session& s, int32_t item, const Ball& ball) {
+    if (s.mode != SweepMode::Indexed) return;
+    const int32_t slot = s.slotOf[item];
+    trackMover(s.lists, ball, s.index.entries.data(), slot);
+    moveEntry(s.index, slot, ball.x, ball.y);
 }
 
 // Brings everything the sweep keeps of a ball up to its present place.
@@ -181,10 +191,16 @@ inline void refresh(Session& s, int32_t item) {
     if (s.filedOf[item] == unfiled) return;  // nobody meets it in this sweep
     const Ball& ball = *s.balls[item];
     if (s.copies.made) moveCopy(s.copies, item, ball.x, ball.y);
-    if (s.mode != SweepMode::Indexed) return;
-    const int32_t slot = s.slotOf[item];
-    trackMover(s.lists, ball, s.index.entries.data(), slot);
-    moveEntry(s.index, slot, ball.x, ball.y);
+    refreshIndexed(s, item, ball);
+}
+
+// The same for the ball at walk position `at` of the copies, which a walk
+// over them has just met: neither its copy nor the ball is looked up.
+inline void refreshWalked(Session& s, int32_t at) {
+    const Ball& ball = *s.copies.ball[at];
+    s.copies.x[at] = ball.x;
+    s.copies.y[at] = ball.y;
+    refreshIndexed(s, s.copies.item[at], ball);
 }
 
 // The same for a ball gathered in an indexed sweep, which is filed and whose

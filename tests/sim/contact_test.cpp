@@ -128,6 +128,20 @@ TEST(Collide, SelfMatchesCollideOfTheBallWithItselfToTheBit) {
         {5.0, 5.0, 2.0, 20.0, inf, 1.0, 1.0},
         {5.0, 5.0, 2.0, 20.0, 1e-320, 7.0, -7.0},
         {5.0, 5.0, 0.0, 20.0, 0.1, inf, nan},
+        // A finite place takes the shortcut that skips the push factor: -0
+        // on either axis, radii of -0, below 0, whose square is subnormal,
+        // underflows to 0 or overflows, and an infinite radius; places that
+        // are not finite take the factor.
+        {-0.0, -0.0, 3.0, 20.0, 0.1, 1.0, 1.0},
+        {7.0, -0.0, 3.0, 20.0, 0.1, 1.0, 1.0},
+        {-0.0, 2.0, -0.0, 20.0, 0.1, 1.0, 1.0},
+        {-0.0, -0.0, -2.5, 20.0, 0.1, 1.0, 1.0},
+        {-0.0, 1.0, 1e-162, 20.0, 0.1, 1.0, 1.0},
+        {-0.0, 1.0, 1e-170, 20.0, 0.1, 1.0, 1.0},
+        {-0.0, -0.0, 1e200, 20.0, 0.1, 1.0, 1.0},
+        {-0.0, 3.0, inf, 20.0, 0.1, 1.0, 1.0},
+        {-inf, -0.0, 2.0, 20.0, 0.1, 1.0, 1.0},
+        {nan, -0.0, 2.0, 20.0, 0.1, 1.0, 1.0},
     };
     for (double conduction : {0.9901, 1.0, 1.5, nan}) {
         auto state = std::make_unique<SimulationState>();
@@ -139,8 +153,11 @@ TEST(Collide, SelfMatchesCollideOfTheBallWithItselfToTheBit) {
             a.vy = c.vy;
             Ball b = a;
             collide(*state, a, a);
-            collideSelf(*state, b);
+            const Centre at = collideSelf(*state, b);
             EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << c.x << " " << c.y << " " << c.r << " " << c.m;
+            // What it returns is where it left the ball.
+            EXPECT_EQ(std::memcmp(&at.x, &b.x, sizeof at.x), 0) << c.x << " " << c.y << " " << c.r;
+            EXPECT_EQ(std::memcmp(&at.y, &b.y, sizeof at.y), 0) << c.x << " " << c.y << " " << c.r;
         }
     }
 }
