@@ -93,7 +93,7 @@ struct SearchCounts {
 // Populations from this many balls on outgrow the processor's nearer caches,
 // and a search asks ahead for what the searches after it will read. Below it
 // the asking costs more than it saves.
-constexpr int32_t outgrowsCaches = 32768;
+constexpr int32_t outgrowsCaches = 65536;
 
 // What kind of sweep this is, decided when it begins.
 enum class SweepMode {
