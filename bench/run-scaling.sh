@@ -3,11 +3,19 @@
 # populations of 12,500 to 1,000,000 balls of radius 2 * sqrt(25000 / N) (the
 # same area covered), without drawing, after 60 steps of settling, in
 # nanoseconds per ball per step, all measured in this one run; each figure is
-# the median of the rounds, and each round runs every size in turn. Then the
+# the median of the rounds, and each round runs every size in turn.
+#
+# A run that starts from a file first builds what the search keeps (the
+# index, the neighbour lists) and finds, over its first steps, the skin its
+# lists need: with balls this small, lists last a single step at first and
+# are made again each step while the skin widens. So the steady cost is taken
+# from the steps after the first WARMUP (6): the time of WARMUP + K steps less
+# that of WARMUP steps, over K steps (K = 4,000,000 / N, at least 12); the
+# first steps' own cost is shown beside it. Then the
 # peak memory of the 1,000,000-ball run, and a check that the fast search and
 # the plain chain walk leave the same state after 10 steps of 200,000 balls
 # (the plain walk takes minutes; PLAIN_CHECK=0 leaves it out).
-# Usage: bench/run-scaling.sh [build-dir]     (ROUNDS=3, SIZES="12500 ... 1000000")
+# Usage: bench/run-scaling.sh [build-dir]     (ROUNDS=3, WARMUP=6, SIZES="12500 ... 1000000")
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
@@ -45,25 +53,31 @@ for n in $sizes; do
   "$batch" --load "$work/start_$n.dat" --steps 60 --no-draw --quiet --save "$work/settled_$n.dat" > /dev/null
 done
 
-declare -A figures
+warmup=${WARMUP:-6}
+seconds_of() {
+  "$batch" --load "$work/settled_$1.dat" --steps "$2" --no-draw --quiet | sed -n 's/.*seconds=\([0-9.]*\).*/\1/p'
+}
+declare -A figures firsts
 for _ in $(seq "$rounds"); do
   for n in $sizes; do
-    steps=$(( 4000000 / n )); [ "$steps" -ge 4 ] || steps=4
-    line=$("$batch" --load "$work/settled_$n.dat" --steps "$steps" --no-draw --quiet)
-    seconds=$(echo "$line" | sed -n 's/.*seconds=\([0-9.]*\).*/\1/p')
-    figures[$n]="${figures[$n]:-} $(awk -v s="$seconds" -v k="$steps" -v n="$n" 'BEGIN { printf "%.1f", s / k / n * 1e9 }')"
+    steps=$(( 4000000 / n )); [ "$steps" -ge 12 ] || steps=12
+    first=$(seconds_of "$n" "$warmup")
+    whole=$(seconds_of "$n" $(( warmup + steps )))
+    figures[$n]="${figures[$n]:-} $(awk -v a="$first" -v b="$whole" -v k="$steps" -v n="$n" 'BEGIN { printf "%.1f", (b - a) / k / n * 1e9 }')"
+    firsts[$n]="${firsts[$n]:-} $(awk -v a="$first" -v k="$warmup" -v n="$n" 'BEGIN { printf "%.1f", a / k / n * 1e9 }')"
   done
 done
 
 base=""
 for n in $sizes; do [ "$n" = 25000 ] && base=$(median ${figures[$n]}); done
-printf '%10s %8s %14s %10s\n' balls radius ns/ball/step vs-25000
+printf '%10s %8s %14s %10s %14s\n' balls radius ns/ball/step vs-25000 first-steps
 for n in $sizes; do
   m=$(median ${figures[$n]})
-  printf '%10s %8s %14s %10s\n' "$n" "$(radius "$n")" "$m" \
-    "$(awk -v a="$m" -v b="$base" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else print "-" }')"
+  printf '%10s %8s %14s %10s %14s\n' "$n" "$(radius "$n")" "$m" \
+    "$(awk -v a="$m" -v b="$base" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else print "-" }')" "$(median ${firsts[$n]})"
 done
-echo "(median of $rounds rounds; each size after 60 steps of settling; no drawing; Fixed grid of 200-pixel bins)"
+echo "(median of $rounds rounds; each size after 60 steps of settling, then $warmup steps left out of ns/ball/step and"
+echo " shown as first-steps; no drawing; Fixed grid of 200-pixel bins)"
 echo
 
 last=${sizes##* }

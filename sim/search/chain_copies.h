@@ -70,6 +70,17 @@ inline void moveCopy(ChainCopies& copies, int32_t item, double x, double y) {
     copies.y[at] = y;
 }
 
+#ifdef CALORIA_PAIRED_TESTS
+// The squared distances from (px, py) of positions m and m + 1, each as
+// contactTest rounds it: dx * dx + dy * dy, the offsets taken from the
+// searching ball.
+inline __m128d squaredOffsets(__m128d px, __m128d py, const double* xs, const double* ys, int32_t m) {
+    const __m128d dx = _mm_sub_pd(px, _mm_loadu_pd(xs + m));
+    const __m128d dy = _mm_sub_pd(py, _mm_loadu_pd(ys + m));
+    return _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+}
+#endif
+
 // The first walk position from `from` on, before end, whose ball touches a
 // ball of radius r at (x, y) by collide's own test; end when there is none.
 // Two positions are tested at once with the same operations in the same
@@ -85,9 +96,7 @@ inline int32_t firstTouching(const ChainCopies& copies, int32_t from, int32_t en
     const __m128d py = _mm_set1_pd(y);
     const __m128d pr = _mm_set1_pd(r);
     for (; m + 2 <= end; m += 2) {
-        const __m128d dx = _mm_sub_pd(px, _mm_loadu_pd(xs + m));
-        const __m128d dy = _mm_sub_pd(py, _mm_loadu_pd(ys + m));
-        const __m128d d2 = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+        const __m128d d2 = squaredOffsets(px, py, xs, ys, m);
         const __m128d sum = _mm_add_pd(pr, _mm_loadu_pd(rs + m));
         const __m128d s2 = _mm_mul_pd(sum, sum);
         // Not less: true for values that are not numbers, as touching says.
@@ -140,9 +149,7 @@ inline uint64_t nearPositions(const ChainCopies& copies, int32_t from, int32_t e
     const __m128d py = _mm_set1_pd(y);
     const __m128d pb = _mm_set1_pd(base);
     for (; m + 2 <= stop; m += 2) {
-        const __m128d dx = _mm_sub_pd(px, _mm_loadu_pd(xs + m));
-        const __m128d dy = _mm_sub_pd(py, _mm_loadu_pd(ys + m));
-        const __m128d d2 = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+        const __m128d d2 = squaredOffsets(px, py, xs, ys, m);
         const __m128d reach = _mm_add_pd(_mm_loadu_pd(reaches + m), pb);
         // Not less: set for values that are not numbers.
         const int within = _mm_movemask_pd(_mm_cmpnlt_pd(_mm_mul_pd(reach, reach), d2));
@@ -163,6 +170,14 @@ inline uint64_t nearPositions(const ChainCopies& copies, int32_t from, int32_t e
 bool wideTestsAvailable();
 
 #ifdef CALORIA_WIDE_TESTS
+// squaredOffsets, for positions m to m + 3.
+__attribute__((target("avx2"))) inline __m256d squaredOffsetsWide(__m256d px, __m256d py, const double* xs,
+                                                                  const double* ys, int32_t m) {
+    const __m256d dx = _mm256_sub_pd(px, _mm256_loadu_pd(xs + m));
+    const __m256d dy = _mm256_sub_pd(py, _mm256_loadu_pd(ys + m));
+    return _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+}
+
 // firstTouching, four positions at once, for machines with AVX2 (only a
 // function compiled for AVX2 inlines it). The same operations in the same
 // order, each rounded as the scalar one is, and none fused (FMA is not
@@ -178,9 +193,7 @@ __attribute__((target("avx2"))) inline int32_t firstTouchingWide(const ChainCopi
     const __m256d py = _mm256_set1_pd(y);
     const __m256d pr = _mm256_set1_pd(r);
     for (int32_t m = from; m < end; m += wideLanes) {
-        const __m256d dx = _mm256_sub_pd(px, _mm256_loadu_pd(xs + m));
-        const __m256d dy = _mm256_sub_pd(py, _mm256_loadu_pd(ys + m));
-        const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+        const __m256d d2 = squaredOffsetsWide(px, py, xs, ys, m);
         const __m256d sum = _mm256_add_pd(pr, _mm256_loadu_pd(rs + m));
         const __m256d s2 = _mm256_mul_pd(sum, sum);
         // Not less, unordered included: true for values that are not
@@ -209,9 +222,7 @@ __attribute__((target("avx2"))) inline uint64_t nearPositionsWide(const ChainCop
     uint64_t near = 0;
     for (int32_t k = 0; k < nearSpan; k += wideLanes) {
         const int32_t m = from + k;
-        const __m256d dx = _mm256_sub_pd(px, _mm256_loadu_pd(xs + m));
-        const __m256d dy = _mm256_sub_pd(py, _mm256_loadu_pd(ys + m));
-        const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+        const __m256d d2 = squaredOffsetsWide(px, py, xs, ys, m);
         const __m256d reach = _mm256_add_pd(_mm256_loadu_pd(reaches + m), pb);
         const int within = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_mul_pd(reach, reach), d2, _CMP_NLT_UQ));
         near |= static_cast<uint64_t>(within) << k;
