@@ -8,6 +8,7 @@ DrawModeChooser::DrawModeChooser(DrawModeTiming timing) : settings_(timing) {
     settings_.blockSteps = std::max(settings_.blockSteps, 1);
     // The run's first steps are a switch of their own: nothing is warm yet.
     beginBlock(Stage::Before, true);
+    startLeft_ = settings_.startSeconds;
 }
 
 void DrawModeChooser::beginBlock(Stage stage, bool afterSwitch) {
@@ -35,6 +36,9 @@ DrawModeChooser::Next DrawModeChooser::stepDone(double seconds) {
     const bool away = stage_ == Stage::Other || (stage_ == Stage::After && warmUp_);
     if (away) trialCost_ += seconds;
     if (warmUp_) {
+        // Only the run's start lasts more than a step.
+        startLeft_ -= seconds;
+        if (startLeft_ > 0.0) return Next::Draw;
         warmUp_ = false;
         return threaded_ ? Next::Drain : Next::Draw;
     }

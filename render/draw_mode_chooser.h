@@ -15,6 +15,10 @@
 // of its way, not that of the switch into it:
 //   - the step after a switch is not counted: the surfaces' cache lines are
 //     still with the other thread, which costs that step alone;
+//   - nor are the run's first steps, for startSeconds: nothing is warm yet
+//     (the surfaces' pages, the search's buffers, the processor's clock),
+//     and a first block timed there would make the way it times look slower
+//     than the one timed after it;
 //   - a block on the drawing thread begins with its queue empty and ends
 //     once the queue is drawn (the host drains it when asked): a block begun
 //     on a full queue would pay for the steps before it, and one that ended
@@ -34,6 +38,9 @@ struct DrawModeTiming {
     // the step after a switch.
     double blockSeconds = 0.025;
     int32_t blockSteps = 2;
+    // The run's first steps, for at least this long (and at least one step),
+    // are not counted.
+    double startSeconds = 0.1;
     // The other way takes over once it is faster by this share of a step
     // (the first trial has no way held yet and takes the faster one).
     double switchMargin = 0.02;
@@ -90,6 +97,7 @@ private:
     // The step after a switch is not counted; a queue drained before a block
     // on the drawing thread is not counted either, one drained at its end is.
     bool warmUp_ = true;
+    double startLeft_ = 0.0;  // of the run's first steps, not counted
     bool drainCounts_ = false;
     // The current block's steps and time.
     int32_t blockSteps_ = 0;

@@ -38,14 +38,17 @@ struct FakeMachine {
 
 // Runs steps in whichever way the chooser asks for; returns the ways the
 // steps drew, 'T' or 'I', each followed by '|' when the chooser asked for the
-// queue to be drained after it.
-std::string drive(DrawModeChooser& chooser, int steps, const FakeMachine& machine) {
+// queue to be drained after it. The first coldSteps steps cost cold more,
+// either way: nothing is warm at a run's start.
+std::string drive(DrawModeChooser& chooser, int steps, const FakeMachine& machine, int coldSteps = 0,
+                  double cold = 0.0) {
     std::string ways;
     bool last = chooser.threaded();
     for (int i = 0; i < steps; ++i) {
         const bool threaded = chooser.threaded();
         double seconds = threaded ? machine.thread : machine.inlined;
         if (threaded != last) seconds += machine.afterSwitch;
+        if (i < coldSteps) seconds += cold;
         last = threaded;
         ways += threaded ? 'T' : 'I';
         if (chooser.stepDone(seconds) == DrawModeChooser::Next::Drain) {
@@ -67,6 +70,7 @@ DrawModeTiming quickTiming() {
     DrawModeTiming t;
     t.blockSeconds = 0.0;
     t.blockSteps = 2;
+    t.startSeconds = 0.0;
     t.switchMargin = 0.02;
     t.clearMargin = 0.25;
     // Ten steps of 1/8 s, then twenty: sums of eighths are exact.
@@ -185,6 +189,35 @@ TEST(DrawMode, ChooserHoldsAConfirmedWinnerLongerAndTrialsCostLittle) {
     t.holdPerTrialCost = 20.0;
     DrawModeChooser costly(t);
     EXPECT_DOUBLE_EQ(holdAfterNextTrial(costly, {1.0, 1.5, 0.0, 0.25}), 115.0);
+}
+
+TEST(DrawMode, ChooserLeavesTheRunsColdStartUntimed) {
+    // The thread is faster, but the run's first three steps cost half a
+    // second more: timed, they would be the thread's first block and make
+    // inline look faster.
+    const FakeMachine threadFaster{0.125, 0.15, 0.0, 0.0};
+    struct Case {
+        const char* name;
+        double startSeconds;
+        const char* firstTrial;
+        bool threaded;  // the way held after it
+    };
+    const Case cases[] = {
+        {"timed from the first step on", 0.0, "T|TT|" "III" "T|TT|", false},
+        // The start lasts until 1.5 s have passed: three steps of 0.625 s.
+        {"timed after the start", 1.5, "TTT|" "TT|" "III" "T|TT|", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawModeTiming t = quickTiming();
+        t.startSeconds = c.startSeconds;
+        DrawModeChooser chooser(t);
+        const std::string expected = c.firstTrial;
+        const int steps = static_cast<int>(expected.size()) - static_cast<int>(std::count(expected.begin(), expected.end(), '|'));
+        EXPECT_EQ(drive(chooser, steps, threadFaster, 3, 0.5), expected);
+        EXPECT_TRUE(chooser.takeDecision());
+        EXPECT_EQ(chooser.threaded(), c.threaded);
+    }
 }
 
 TEST(DrawMode, ChooserBlockLastsItsTimeAndItsSteps) {
