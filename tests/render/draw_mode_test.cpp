@@ -60,6 +60,11 @@ std::string drive(DrawModeChooser& chooser, int steps, const FakeMachine& machin
     return ways;
 }
 
+// How many steps drew the ways drive returned.
+int stepsIn(const std::string& ways) {
+    return static_cast<int>(ways.size() - static_cast<size_t>(std::count(ways.begin(), ways.end(), '|')));
+}
+
 // Runs until the next trial has decided; returns the hold it chose.
 double holdAfterNextTrial(DrawModeChooser& chooser, const FakeMachine& machine) {
     for (int i = 0; i < 10000 && !chooser.takeDecision(); ++i) drive(chooser, 1, machine);
@@ -112,8 +117,7 @@ TEST(DrawMode, ChooserTimesBothAndKeepsTheFaster) {
         SCOPED_TRACE(c.name);
         DrawModeChooser chooser(quickTiming());
         const std::string expected = std::string(firstTrial) + c.after;
-        const int steps = static_cast<int>(expected.size()) - static_cast<int>(std::count(expected.begin(), expected.end(), '|'));
-        EXPECT_EQ(drive(chooser, steps, c.machine), expected);
+        EXPECT_EQ(drive(chooser, stepsIn(expected), c.machine), expected);
         EXPECT_TRUE(chooser.takeDecision());
         EXPECT_FALSE(chooser.takeDecision());
     }
@@ -203,7 +207,7 @@ TEST(DrawMode, ChooserLeavesTheRunsColdStartUntimed) {
         bool threaded;  // the way held after it
     };
     const Case cases[] = {
-        {"timed from the first step on", 0.0, "T|TT|" "III" "T|TT|", false},
+        {"timed from the first step on", 0.0, firstTrial, false},
         // The start lasts until 1.5 s have passed: three steps of 0.625 s.
         {"timed after the start", 1.5, "TTT|" "TT|" "III" "T|TT|", true},
     };
@@ -213,8 +217,7 @@ TEST(DrawMode, ChooserLeavesTheRunsColdStartUntimed) {
         t.startSeconds = c.startSeconds;
         DrawModeChooser chooser(t);
         const std::string expected = c.firstTrial;
-        const int steps = static_cast<int>(expected.size()) - static_cast<int>(std::count(expected.begin(), expected.end(), '|'));
-        EXPECT_EQ(drive(chooser, steps, threadFaster, 3, 0.5), expected);
+        EXPECT_EQ(drive(chooser, stepsIn(expected), threadFaster, 3, 0.5), expected);
         EXPECT_TRUE(chooser.takeDecision());
         EXPECT_EQ(chooser.threaded(), c.threaded);
     }
