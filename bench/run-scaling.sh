@@ -11,10 +11,11 @@
 # are made again each step while the skin widens. So the steady cost is taken
 # from the steps after the first WARMUP (6): the time of WARMUP + K steps less
 # that of WARMUP steps, over K steps (K = 4,000,000 / N, at least 12); the
-# first steps' own cost is shown beside it. Then the
-# peak memory of the 1,000,000-ball run, and a check that the fast search and
-# the plain chain walk leave the same state after 10 steps of 200,000 balls
-# (the plain walk takes minutes; PLAIN_CHECK=0 leaves it out).
+# first steps' own cost is shown beside it. Then the floor under the figures,
+# what a read at a random place costs on this machine (when the benchmarks
+# are built); the peak memory of the 1,000,000-ball run; and a check that the
+# fast search and the plain chain walk leave the same state after 10 steps of
+# 200,000 balls (the plain walk takes minutes; PLAIN_CHECK=0 leaves it out).
 # Usage: bench/run-scaling.sh [build-dir]     (ROUNDS=3, WARMUP=6, SIZES="12500 ... 1000000")
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -79,6 +80,25 @@ done
 echo "(median of $rounds rounds; each size after 60 steps of settling, then $warmup steps left out of ns/ball/step and"
 echo " shown as first-steps; no drawing; Fixed grid of 200-pixel bins)"
 echo
+
+# The floor under the figures: what a read at a random place costs here, within
+# memory the size of what a sweep of 25,000 balls reads and within memory the
+# size of what one of a million does (Google Benchmark's memory/ cases).
+bench="$build/bench/caloria-bench"
+if [ -x "$bench" ]; then
+  "$bench" --benchmark_filter='^memory/' --benchmark_format=csv 2>/dev/null | awk -F, '
+    /^"memory\// {
+      gsub(/"/, "", $1)
+      split($1, part, "/")              # memory/<kind>/MB:<size>
+      ns[part[2], substr(part[3], 4)] = $NF * 1e9   # per_read, in seconds
+    }
+    END {
+      printf "a read at a random place, this machine (ns): within 4 MB %.1f known ahead, %.1f link after link;",
+        ns["independent", 4], ns["dependent", 4]
+      printf " within 256 MB %.1f and %.1f (%.1fx and %.1fx)\n", ns["independent", 256], ns["dependent", 256],
+        ns["independent", 256] / ns["independent", 4], ns["dependent", 256] / ns["dependent", 4]
+    }'
+fi
 
 last=${sizes##* }
 if [ -x /usr/bin/time ]; then
