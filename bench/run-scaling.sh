@@ -93,6 +93,7 @@ if [ -x "$bench" ]; then
       ns[part[2], substr(part[3], 4)] = $NF * 1e9   # per_read, in seconds
     }
     END {
+      if (!(ns["independent", 4] > 0 && ns["dependent", 4] > 0)) { print "a read at a random place: no figures"; exit }
       printf "a read at a random place, this machine (ns): within 4 MB %.1f known ahead, %.1f link after link;",
         ns["independent", 4], ns["dependent", 4]
       printf " within 256 MB %.1f and %.1f (%.1fx and %.1fx)\n", ns["independent", 256], ns["dependent", 256],
