@@ -86,7 +86,7 @@ echo
 # size of what one of a million does (Google Benchmark's memory/ cases).
 bench="$build/bench/caloria-bench"
 if [ -x "$bench" ]; then
-  "$bench" --benchmark_filter='^memory/' --benchmark_format=csv 2>/dev/null | awk -F, '
+  "$bench" --benchmark_filter='^memory/.*/MB:(4|256)$' --benchmark_format=csv 2>/dev/null | awk -F, '
     /^"memory\// {
       gsub(/"/, "", $1)
       split($1, part, "/")              # memory/<kind>/MB:<size>
