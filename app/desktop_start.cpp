@@ -24,7 +24,11 @@ DesktopRun startDesktopRun() {
     std::setlocale(LC_NUMERIC, "C");
     auto* state = new SimulationState;
     anchorToStartFolder(*state);
-    auto* statistics = new StatisticsRecorder({});
+    // A sample every 10 steps with a window that follows the run, in a series
+    // of bounded size: the desktop runs for as long as it is left open.
+    StatisticsRecorder::Settings settings;
+    settings.maxSamples = StatisticsRecorder::desktopSamples;
+    auto* statistics = new StatisticsRecorder(settings);
     return DesktopRun{*state, *statistics};
 }
 

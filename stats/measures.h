@@ -17,7 +17,15 @@ namespace caloria {
 
 // The balls at the end of a step's sweep, as a save at that step would write
 // them. Temperatures in degrees, lengths in pixels, speeds in pixels per
-// second, "upward" is -vy.
+// second, "upward" is -y.
+//
+// Speeds are of the motion the eye sees: a ball's velocity at a sample is its
+// centre's displacement over the sampled step divided by that step's time
+// step. Gravity and buoyancy move a ball without entering its stored vy, so
+// the stored velocity alone would show the contacts' exchanges and the
+// walls' flips, not the flow. A displacement includes the step's pushes and
+// wall stops, as the ball really went. The sample before the first step has
+// no displacement: its speeds are not numbers (empty in the CSV).
 struct Sample {
     int64_t step = 0;            // steps run (0: before the first step)
     double time = 0.0;           // sum of the time step over those steps, s
@@ -25,16 +33,32 @@ struct Sample {
     int64_t balls = 0;
     double tMean = 0.0, tMin = 0.0, tMax = 0.0, tStd = 0.0;
     double rmsSpeed = 0.0, maxSpeed = 0.0, kineticEnergy = 0.0;
+    // Mean upward speed of the balls in the middle half of the room's width
+    // (|x| < W/2) minus that of the balls in the outer half (|x| >= W/2):
+    // positive when the air rises in the middle and sinks at the walls.
     double circulation = 0.0;
     double heatHeight = 0.0;
     HeatBudget budget;           // since the previous sample; zero in the first
+    // How many recorded samples this one stands for: more than 1 where a
+    // bounded series merged older samples (see stats/sample_store.h). Its
+    // step and time are then its last sample's, its budget their sum.
+    int64_t merged = 1;
+};
+
+// The lowest and highest values of the samples a merged sample stands for,
+// field by field (a sample of one has both equal to itself).
+struct SampleBounds {
+    Sample low, high;
 };
 
 // One horizontal band (profile) or one cell (field), averaged over the
 // window's samples. Means are NaN where no ball ever was.
 struct BandMeans {
     double balls = 0.0;          // mean count per sample
-    double areaFraction = 0.0;   // profile only
+    // Profile only: sum of the discs' areas over the band's, so overlapping
+    // discs count in full and it can pass 1.
+    double areaFraction = 0.0;
+    // vx and vy of the displacement (y down), over the samples that had one.
     double tMean = 0.0, vxMean = 0.0, vyMean = 0.0;
 };
 
@@ -66,6 +90,9 @@ struct RunSettings {
 // Everything a run measured, as the report and the CSV writers take it.
 struct RunStatistics {
     std::vector<Sample> series;  // in step order, the first at step 0
+    // Beside series, entry for entry, where older samples were merged (the
+    // desktop's bounded series); empty where every sample is kept.
+    std::vector<SampleBounds> bounds;
     Averages averages;
     RunSettings settings;
 };

@@ -20,14 +20,16 @@ StatisticsRecorder::Settings checked(StatisticsRecorder::Settings settings) {
     return settings;
 }
 
+size_t reserveFor(const StatisticsRecorder::Settings& settings) {
+    return settings.expectedSteps > 0
+               ? static_cast<size_t>(std::min(settings.expectedSteps / settings.every + 2, largestReserve))
+               : openEndedReserve;
+}
+
 }  // namespace
 
-StatisticsRecorder::StatisticsRecorder(const Settings& settings) : settings_(checked(settings)) {
-    const size_t expected =
-        settings_.expectedSteps > 0
-            ? static_cast<size_t>(std::min(settings_.expectedSteps / settings_.every + 2, largestReserve))
-            : openEndedReserve;
-    series_.reserve(expected);
+StatisticsRecorder::StatisticsRecorder(const Settings& settings)
+    : settings_(checked(settings)), series_(settings_.maxSamples, reserveFor(settings_)) {
     older_.clear(0);
     recent_.clear(settings_.averageFrom >= 0 ? settings_.averageFrom : 1);
 }
@@ -35,12 +37,24 @@ StatisticsRecorder::StatisticsRecorder(const Settings& settings) : settings_(che
 void StatisticsRecorder::start(const SimulationState& state) {
     stepAir_ = state.ambientTemperature;
     pending_ = HeatBudget{};
+    before_.resize(2 * static_cast<size_t>(std::max(state.balls.count, 0)));
+    haveBefore_ = false;
     recordSample(state);
+}
+
+bool StatisticsRecorder::sampled(int64_t step) const {
+    return step % settings_.every == 0 || step == settings_.expectedSteps;
 }
 
 void StatisticsRecorder::beforeStep(const SimulationState& state) {
     stepAir_ = state.ambientTemperature;
     stepTime_ = state.timeStep.get();
+    haveBefore_ = sampled(step_ + 1);
+    if (haveBefore_) {
+        // Grows only if the population changed since the start.
+        before_.resize(2 * static_cast<size_t>(std::max(state.balls.count, 0)));
+        keptBalls_ = keepPlaces(state, before_.data(), before_.size() / 2);
+    }
 }
 
 void StatisticsRecorder::afterStep(const SimulationState& state) {
@@ -67,13 +81,15 @@ void StatisticsRecorder::recordSample(const SimulationState& state) {
     } else {
         window = step_ >= recent_.fromStep ? &recent_ : &older_;
     }
-    Sample s = measureBalls(state, window, step_);
+    const StepStart start{before_.data(), static_cast<int64_t>(keptBalls_), stepTime_};
+    Sample s = measureBalls(state, window, step_, haveBefore_ ? &start : nullptr);
+    haveBefore_ = false;
     s.step = step_;
     s.time = time_;
     s.airTemperature = stepAir_;
     s.budget = pending_;
     pending_ = HeatBudget{};
-    series_.push_back(s);
+    series_.push(s);
     lastSampled_ = step_;
     if (!fixedWindow && step_ >= 2 * recent_.fromStep) {
         older_ = recent_;
@@ -84,7 +100,8 @@ void StatisticsRecorder::recordSample(const SimulationState& state) {
 RunStatistics StatisticsRecorder::snapshot() const {
     RunStatistics r;
     std::lock_guard<std::mutex> lock(mutex_);
-    r.series = series_;
+    r.series = series_.samples();
+    r.bounds = series_.bounds();
     if (settings_.averageFrom >= 0) {
         r.averages = recent_.averages();
     } else {

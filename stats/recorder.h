@@ -9,6 +9,7 @@
 
 #include "sim/heat_budget.h"
 #include "stats/measures.h"
+#include "stats/sample_store.h"
 #include "stats/sampler.h"
 
 namespace caloria {
@@ -27,16 +28,24 @@ public:
         // recordSample.
         int64_t averageFrom = -1;
         // Steps the run will take, when known, so that the series is made
-        // big enough before the first step.
+        // big enough before the first step, and the last step's sample has
+        // its velocities.
         int64_t expectedSteps = 0;
+        // The most samples kept: 0 keeps every one; a run with no end keeps
+        // a bounded series (stats/sample_store.h).
+        size_t maxSamples = 0;
     };
+    // What the desktop keeps: hours of a run at about 1 MB.
+    static constexpr size_t desktopSamples = 4000;
 
     explicit StatisticsRecorder(const Settings& settings);
 
     // The sample of step 0: the state before the first step.
     void start(const SimulationState& state);
     // Around each step. The step is to be run with stepBudget(), which
-    // gathers what each mechanism changes until the next sample.
+    // gathers what each mechanism changes until the next sample. Before a
+    // step that will be sampled, the balls' places are kept (16 bytes a
+    // ball), for the sample's velocities.
     void beforeStep(const SimulationState& state);
     HeatBudget* stepBudget() { return &pending_; }
     void afterStep(const SimulationState& state);
@@ -48,6 +57,7 @@ public:
 
 private:
     void recordSample(const SimulationState& state);
+    bool sampled(int64_t step) const;
 
     const Settings settings_;
     // The recording thread's own.
@@ -59,9 +69,13 @@ private:
     double stepTime_ = 0.0;
     HeatBudget pending_;
     int64_t lastSampled_ = -1;
+    // The balls' places before the running step, when it will be sampled.
+    std::vector<double> before_;
+    size_t keptBalls_ = 0;
+    bool haveBefore_ = false;
 
     mutable std::mutex mutex_;  // guards what follows
-    std::vector<Sample> series_;
+    SampleStore series_;
     // The window: older holds its first samples, recent the later ones; with
     // a fixed start only recent is used.
     WindowSums older_;

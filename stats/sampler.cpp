@@ -29,18 +29,22 @@ inline int slotOf(double offset, int size, int count) {
     return slot;
 }
 
-void addBall(CellSums& sums, double area, const Ball& ball) {
+void addBall(CellSums& sums, double area, double temperature, bool moving, double vx, double vy) {
     ++sums.balls;
     sums.area += area;
-    sums.temperature += ball.temperature;
-    sums.vx += ball.vx;
-    sums.vy += ball.vy;
+    sums.temperature += temperature;
+    if (moving) {
+        ++sums.moving;
+        sums.vx += vx;
+        sums.vy += vy;
+    }
 }
 
 void addSums(CellSums& to, const CellSums& from) {
     to.balls += from.balls;
     to.area += from.area;
     to.temperature += from.temperature;
+    to.moving += from.moving;
     to.vx += from.vx;
     to.vy += from.vy;
 }
@@ -51,8 +55,9 @@ BandMeans meansOf(const CellSums& sums, int64_t samples, double slotArea) {
     m.balls = samples > 0 ? n / static_cast<double>(samples) : notANumber;
     m.areaFraction = samples > 0 ? sums.area / (slotArea * static_cast<double>(samples)) : notANumber;
     m.tMean = sums.balls > 0 ? sums.temperature / n : notANumber;
-    m.vxMean = sums.balls > 0 ? sums.vx / n : notANumber;
-    m.vyMean = sums.balls > 0 ? sums.vy / n : notANumber;
+    const double moving = static_cast<double>(sums.moving);
+    m.vxMean = sums.moving > 0 ? sums.vx / moving : notANumber;
+    m.vyMean = sums.moving > 0 ? sums.vy / moving : notANumber;
     return m;
 }
 
@@ -91,10 +96,26 @@ Averages WindowSums::averages() const {
     return a;
 }
 
-Sample measureBalls(const SimulationState& state, WindowSums* window, int64_t step) {
+size_t keepPlaces(const SimulationState& state, double* places, size_t room) {
+    size_t kept = 0;
+    for (const Ball* b = state.balls.first; b != nullptr && kept < room; b = b->next, ++kept) {
+        *places++ = b->x;
+        *places++ = b->y;
+    }
+    return kept;
+}
+
+Sample measureBalls(const SimulationState& state, WindowSums* window, int64_t step, const StepStart* start) {
     const double H = state.halfHeight;
     const double W = state.halfWidth;
-    const double middle = W / 3.0, sides = 2.0 * W / 3.0;
+    // The two groups of the circulation cover the room: the middle half of
+    // its width and the outer half.
+    const double middle = W / 2.0;
+    const bool moving = start != nullptr && start->places != nullptr && start->balls == state.balls.count &&
+                        start->timeStep != 0.0;
+    const double* before = moving ? start->places : nullptr;
+    int64_t placesLeft = moving ? start->balls : 0;
+    const double dt = moving ? start->timeStep : 1.0;
     Sample s;
     if (window != nullptr) {
         window->toStep = step;
@@ -112,7 +133,6 @@ Sample measureBalls(const SimulationState& state, WindowSums* window, int64_t st
     int64_t n = 0, nMiddle = 0, nSides = 0;
     for (const Ball* b = state.balls.first; b != nullptr; b = b->next) {
         const double t = b->temperature;
-        const double v2 = b->vx * b->vx + b->vy * b->vy;
         ++n;
         sumT += t;
         const double d = t - shift;
@@ -120,35 +140,46 @@ Sample measureBalls(const SimulationState& state, WindowSums* window, int64_t st
         sumSquares += d * d;
         tMin = std::min(tMin, t);
         tMax = std::max(tMax, t);
-        sumV2 += v2;
-        maxV2 = std::max(maxV2, v2);
-        energy += 0.5 * b->mass * v2;
         sumTHeight += t * (H - b->y);
-        // The groups without branches: a ball's place says little about the
-        // next one's.
-        const double ax = std::fabs(b->x);
-        const bool inMiddle = ax < middle, atSides = ax > sides;
-        upMiddle += inMiddle ? -b->vy : 0.0;
-        nMiddle += inMiddle;
-        upSides += atSides ? -b->vy : 0.0;
-        nSides += atSides;
+        double vx = 0.0, vy = 0.0;
+        if (moving && placesLeft-- > 0) {
+            vx = (b->x - before[0]) / dt;
+            vy = (b->y - before[1]) / dt;
+            before += 2;
+            const double v2 = vx * vx + vy * vy;
+            sumV2 += v2;
+            maxV2 = std::max(maxV2, v2);
+            energy += 0.5 * b->mass * v2;
+            // The groups without branches: a ball's place says little about
+            // the next one's. A place that is not a number is in neither.
+            const double ax = std::fabs(b->x);
+            const bool inMiddle = ax < middle, atSides = ax >= middle;
+            upMiddle += inMiddle ? -vy : 0.0;
+            nMiddle += inMiddle;
+            upSides += atSides ? -vy : 0.0;
+            nSides += atSides;
+        }
         if (window != nullptr) {
             const double area = std::numbers::pi * b->radius * b->radius;
             const double top = b->y + H;
             const int band = slotOf(top, profileBandHeight, profileBands);
-            if (band >= 0) addBall(window->bands[static_cast<size_t>(band)], area, *b);
+            if (band >= 0) addBall(window->bands[static_cast<size_t>(band)], area, t, moving, vx, vy);
             const int column = slotOf(b->x + W, fieldCellSize, fieldColumns);
             const int row = slotOf(top, fieldCellSize, fieldRows);
             if (column >= 0 && row >= 0) {
-                addBall(window->cells[static_cast<size_t>(row * fieldColumns + column)], area, *b);
+                addBall(window->cells[static_cast<size_t>(row * fieldColumns + column)], area, t, moving, vx, vy);
             }
         }
     }
     s.balls = n;
-    s.kineticEnergy = energy;
-    s.circulation = nMiddle > 0 && nSides > 0
-                        ? upMiddle / static_cast<double>(nMiddle) - upSides / static_cast<double>(nSides)
-                        : 0.0;
+    if (moving) {
+        s.kineticEnergy = energy;
+        s.circulation = nMiddle > 0 && nSides > 0
+                            ? upMiddle / static_cast<double>(nMiddle) - upSides / static_cast<double>(nSides)
+                            : 0.0;
+    } else {
+        s.kineticEnergy = s.circulation = s.rmsSpeed = s.maxSpeed = notANumber;
+    }
     if (n == 0) {
         // No ball: the means and extremes of nothing are not numbers.
         s.tMean = s.tMin = s.tMax = s.tStd = s.rmsSpeed = s.maxSpeed = s.heatHeight = notANumber;
@@ -160,8 +191,10 @@ Sample measureBalls(const SimulationState& state, WindowSums* window, int64_t st
     s.tMax = tMax;
     const double meanShifted = sumShifted / count;
     s.tStd = std::sqrt(std::max(0.0, sumSquares / count - meanShifted * meanShifted));
-    s.rmsSpeed = std::sqrt(sumV2 / count);
-    s.maxSpeed = std::sqrt(maxV2);
+    if (moving) {
+        s.rmsSpeed = std::sqrt(sumV2 / count);
+        s.maxSpeed = std::sqrt(maxV2);
+    }
     s.heatHeight = sumTHeight / sumT;
     return s;
 }

@@ -49,15 +49,19 @@ const Population populations[] = {
 };
 
 // Runs steps with the recorder as the batch runner does; with saveAs, the
-// last step saves the state at the loop's own place, as --save does.
-void runRecorded(SimulationState& state, StatisticsRecorder& recorder, int steps, const fs::path& saveAs = {}) {
+// last step saves the state at the loop's own place, as --save does, and
+// with saveBeforeAs so does the step before it.
+void runRecorded(SimulationState& state, StatisticsRecorder& recorder, int steps, const fs::path& saveAs = {},
+                 const fs::path& saveBeforeAs = {}) {
     test::QuietHost host;
     FastContactSearch search;
     recorder.start(state);
     for (int step = 1; step <= steps; ++step) {
-        if (step == steps && !saveAs.empty()) {
-            state.stateFileName = saveAs.string();
-            state.saveRequested = 1;
+        for (const auto& [at, path] : {std::pair{steps, saveAs}, std::pair{steps - 1, saveBeforeAs}}) {
+            if (step == at && !path.empty()) {
+                state.stateFileName = path.string();
+                state.saveRequested = 1;
+            }
         }
         recorder.beforeStep(state);
         const StepResult result = runStep(state, host, search, false, recorder.stepBudget());
@@ -83,7 +87,25 @@ std::vector<const Ball*> ballsOf(const SimulationState& s) {
 // The state file keeps four decimals of each ball's numbers.
 constexpr double fileRounding = 1e-4;
 
-TEST(Measures, EachColumnAgreesWithTheStateSavedAtThatStep) {
+// A ball's velocity over the step between two saved states: its centre's
+// displacement over the time step, as the eye sees it move.
+struct Moved {
+    const Ball* ball;
+    double vx, vy;
+};
+std::vector<Moved> displacements(const SimulationState& before, const SimulationState& after, double timeStep) {
+    std::vector<Moved> moved;
+    const std::vector<const Ball*> a = ballsOf(before), b = ballsOf(after);
+    EXPECT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        moved.push_back({b[i], (b[i]->x - a[i]->x) / timeStep, (b[i]->y - a[i]->y) / timeStep});
+    }
+    return moved;
+}
+// How far such a velocity may be off: each place is rounded to 1e-4.
+double velocityRounding(double timeStep) { return 2 * fileRounding / timeStep; }
+
+TEST(Measures, EachColumnAgreesWithTheStatesSavedAtThatStepAndTheOneBefore) {
     for (const Population& population : populations) {
         SCOPED_TRACE(population.name);
         auto state = std::make_unique<SimulationState>();
@@ -91,29 +113,39 @@ TEST(Measures, EachColumnAgreesWithTheStateSavedAtThatStep) {
         const int steps = 21;
         StatisticsRecorder recorder({7, 0, steps});
         const test::ScratchFolder scratch("stats");
-        const fs::path saved = scratch / "measures.dat";
+        const fs::path saved = scratch / "measures.dat", savedBefore = scratch / "before.dat";
         const double timeStep = state->timeStep.get();
-        runRecorded(*state, recorder, steps, saved);
+        runRecorded(*state, recorder, steps, saved, savedBefore);
         const Sample s = recorder.snapshot().series.back();
         const auto file = loaded(saved);
+        const auto fileBefore = loaded(savedBefore);
 
         const std::vector<const Ball*> balls = ballsOf(*file);
         const double H = file->halfHeight, W = file->halfWidth;
         const double n = static_cast<double>(balls.size());
-        double sumT = 0, tMin = 1e300, tMax = -1e300, v2 = 0, maxV2 = 0, energy = 0, tHeight = 0;
-        double middle = 0, sides = 0;
-        int middleCount = 0, sidesCount = 0;
+        double sumT = 0, tMin = 1e300, tMax = -1e300, tHeight = 0;
         for (const Ball* b : balls) {
             sumT += b->temperature;
             tMin = std::min(tMin, b->temperature);
             tMax = std::max(tMax, b->temperature);
-            const double speed2 = b->vx * b->vx + b->vy * b->vy;
+            tHeight += b->temperature * (H - b->y);
+        }
+        // Speeds from the displacement between the two files; the groups of
+        // the circulation are the middle half of the width and the rest.
+        const double off = velocityRounding(timeStep);
+        double v2 = 0, maxV2 = 0, energy = 0, energyOff = 0, middle = 0, sides = 0;
+        int middleCount = 0, sidesCount = 0;
+        for (const Moved& m : displacements(*fileBefore, *file, timeStep)) {
+            const double speed2 = m.vx * m.vx + m.vy * m.vy;
             v2 += speed2;
             maxV2 = std::max(maxV2, speed2);
-            energy += b->mass * speed2 / 2;
-            tHeight += b->temperature * (H - b->y);
-            if (std::fabs(b->x) < W / 3) middle -= b->vy, ++middleCount;
-            if (std::fabs(b->x) > 2 * W / 3) sides -= b->vy, ++sidesCount;
+            energy += m.ball->mass * speed2 / 2;
+            energyOff += m.ball->mass * (std::sqrt(speed2) * off * std::sqrt(2.0) + off * off);
+            if (std::fabs(m.ball->x) < W / 2) {
+                middle -= m.vy, ++middleCount;
+            } else {
+                sides -= m.vy, ++sidesCount;
+            }
         }
         const double mean = sumT / n;
         double spread = 0;
@@ -132,12 +164,136 @@ TEST(Measures, EachColumnAgreesWithTheStateSavedAtThatStep) {
         EXPECT_NEAR(s.tMin, tMin, fileRounding);
         EXPECT_NEAR(s.tMax, tMax, fileRounding);
         EXPECT_NEAR(s.tStd, std::sqrt(spread / n), fileRounding);
-        EXPECT_NEAR(s.rmsSpeed, std::sqrt(v2 / n), fileRounding);
-        EXPECT_NEAR(s.maxSpeed, std::sqrt(maxV2), fileRounding);
-        EXPECT_NEAR(s.kineticEnergy, energy, 1e-3 * energy);
-        EXPECT_NEAR(s.circulation, middle / middleCount - sides / sidesCount, fileRounding);
+        EXPECT_NEAR(s.rmsSpeed, std::sqrt(v2 / n), 2 * off);
+        EXPECT_NEAR(s.maxSpeed, std::sqrt(maxV2), 2 * off);
+        EXPECT_NEAR(s.kineticEnergy, energy, energyOff);
+        EXPECT_NEAR(s.circulation, middle / middleCount - sides / sidesCount, 2 * off);
         EXPECT_NEAR(s.heatHeight, tHeight / sumT, fileRounding);
         EXPECT_GT(s.tStd, 0.1);  // the room is warming unevenly: a real spread
+        // The stored velocity is not what was measured: gravity and buoyancy
+        // moved the balls without entering it.
+        double storedV2 = 0;
+        for (const Ball* b : balls) storedV2 += b->vx * b->vx + b->vy * b->vy;
+        EXPECT_GT(std::fabs(std::sqrt(storedV2 / n) - s.rmsSpeed), 10 * off);
+    }
+}
+
+// The sample before the first step has no displacement: its speeds are empty,
+// and a window that holds it averages velocities over the other samples.
+TEST(Measures, TheFirstSampleHasNoVelocity) {
+    auto state = std::make_unique<SimulationState>();
+    test::mixedDefault(*state, 3);
+    StatisticsRecorder recorder({1, 0, 1});
+    runRecorded(*state, recorder, 1);
+    const RunStatistics run = recorder.snapshot();
+    ASSERT_EQ(run.series.size(), 2u);
+    const Sample& first = run.series[0];
+    for (double v : {first.rmsSpeed, first.maxSpeed, first.kineticEnergy, first.circulation}) {
+        EXPECT_TRUE(std::isnan(v)) << v;
+    }
+    EXPECT_FALSE(std::isnan(run.series[1].rmsSpeed));
+    EXPECT_FALSE(std::isnan(run.series[1].circulation));
+    // The same run averaged from its second sample alone has the same
+    // velocities in every band.
+    auto again = std::make_unique<SimulationState>();
+    test::mixedDefault(*again, 3);
+    StatisticsRecorder fromOne({1, 1, 1});
+    runRecorded(*again, fromOne, 1);
+    const Averages later = fromOne.snapshot().averages;
+    int bandsWithBalls = 0;
+    for (size_t i = 0; i < later.profile.size(); ++i) {
+        if (later.profile[i].balls == 0) continue;
+        ++bandsWithBalls;
+        EXPECT_EQ(run.averages.profile[i].vxMean, later.profile[i].vxMean) << i;
+        EXPECT_EQ(run.averages.profile[i].vyMean, later.profile[i].vyMean) << i;
+    }
+    EXPECT_GT(bandsWithBalls, 20);
+}
+
+// A ball that nothing pushes or stops moves by (vx, vy + (1 - B) g dt) dt in
+// a step, where B is its buoyancy at the step's temperatures: its measured
+// velocity is that, whatever its stored vy.
+TEST(Measures, AFreeBallsVelocityIsItsOneStepDisplacement) {
+    struct Case {
+        double temperature, radius, timeStep, buoyancy, vx, vy;
+    };
+    const Case cases[] = {
+        {21.0, 3.0, 0.16, 1.5, 0.5, -1.0},   // the defaults
+        {38.0, 8.0, 0.05, 110.5, 0.0, 0.0},  // hot and buoyant: it rises
+        {11.0, 1.0, 0.4, 0.2, -2.0, 2.5},    // cool: it sinks
+        {25.0, 20.0, 0.001, 300.0, 1.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "T " << c.temperature << " r " << c.radius << " dt " << c.timeStep
+                                        << " B " << c.buoyancy);
+        SimulationState state;
+        Ball* ball = test::addBall(state, 100.0, 0.0, c.radius, c.vx, c.vy);
+        ball->temperature = c.temperature;
+        state.timeStep = c.timeStep;
+        state.buoyancyFactor = c.buoyancy;
+        const double air = state.ambientTemperature;
+        StatisticsRecorder recorder({1, 1, 1});
+        runRecorded(state, recorder, 1);
+        const RunStatistics run = recorder.snapshot();
+        ASSERT_EQ(run.series.size(), 2u);
+        // Still where nothing touched it, and its temperature is the one
+        // its step moved it with.
+        ASSERT_EQ(ball->vx, c.vx);
+        ASSERT_EQ(ball->vy, c.vy);
+        const double b = (ballMass(c.radius, air) - ballMass(c.radius, ball->temperature)) * c.buoyancy;
+        const double vy = c.vy + (1.0 - b) * state.gravity * c.timeStep;
+        const double scale = std::max(1.0, std::fabs(vy));
+        EXPECT_NEAR(run.series[1].rmsSpeed, std::hypot(c.vx, vy), 1e-9 * scale);
+        EXPECT_NEAR(run.series[1].maxSpeed, std::hypot(c.vx, vy), 1e-9 * scale);
+        EXPECT_NEAR(run.series[1].kineticEnergy, 0.5 * ball->mass * (c.vx * c.vx + vy * vy), 1e-9 * scale * scale);
+        int bandsWithIt = 0;
+        for (const BandMeans& band : run.averages.profile) {
+            if (band.balls == 0) continue;
+            ++bandsWithIt;
+            EXPECT_NEAR(band.vxMean, c.vx, 1e-9);
+            EXPECT_NEAR(band.vyMean, vy, 1e-9 * scale);
+        }
+        EXPECT_EQ(bandsWithIt, 1);
+    }
+}
+
+// The balls' mean downward velocity over a window of consecutive samples is
+// the change of their mean height over the window's time: the velocities
+// add up to the motion, with nothing lost at the walls or in the pushes.
+TEST(Measures, MeanVerticalVelocityIsTheChangeOfMeanHeight) {
+    for (const Population& population : populations) {
+        SCOPED_TRACE(population.name);
+        auto state = std::make_unique<SimulationState>();
+        population.build(*state);
+        auto meanY = [](const SimulationState& s) {
+            double sum = 0;
+            for (const Ball* b : ballsOf(s)) sum += b->y;
+            return sum / s.balls.count;
+        };
+        const int from = 11, steps = 40;
+        StatisticsRecorder recorder({1, from, steps});
+        test::QuietHost host;
+        FastContactSearch search;
+        recorder.start(*state);
+        double yBefore = 0;
+        for (int step = 1; step <= steps; ++step) {
+            if (step == from) yBefore = meanY(*state);
+            recorder.beforeStep(*state);
+            runStep(*state, host, search, false, recorder.stepBudget());
+            recorder.afterStep(*state);
+        }
+        const RunStatistics run = recorder.snapshot();
+        ASSERT_EQ(run.averages.samples, steps - from + 1);
+        double weighted = 0, balls = 0;
+        for (const BandMeans& band : run.averages.profile) {
+            if (band.balls == 0) continue;
+            weighted += band.balls * band.vyMean;
+            balls += band.balls;
+        }
+        const double seconds = (steps - from + 1) * state->timeStep.get();
+        const double expected = (meanY(*state) - yBefore) / seconds;
+        EXPECT_NEAR(weighted / balls, expected, 1e-9 * std::max(1.0, std::fabs(expected)));
+        EXPECT_GT(std::fabs(expected), 1e-3);  // the room's balls really moved on the whole
     }
 }
 
@@ -149,10 +305,12 @@ TEST(Measures, ProfileAndFieldOfOneSampleAgreeWithTheSavedState) {
     const int steps = 12;
     StatisticsRecorder recorder({5, steps, steps});
     const test::ScratchFolder scratch("stats");
-    const fs::path saved = scratch / "profile.dat";
-    runRecorded(*state, recorder, steps, saved);
+    const fs::path saved = scratch / "profile.dat", savedBefore = scratch / "before.dat";
+    const double timeStep = state->timeStep.get();
+    runRecorded(*state, recorder, steps, saved, savedBefore);
     const Averages a = recorder.snapshot().averages;
     const auto file = loaded(saved);
+    const auto fileBefore = loaded(savedBefore);
     ASSERT_EQ(a.samples, 1);
     ASSERT_EQ(a.profile.size(), size_t{profileBands});
     ASSERT_EQ(a.field.size(), size_t{fieldColumns * fieldRows});
@@ -162,18 +320,20 @@ TEST(Measures, ProfileAndFieldOfOneSampleAgreeWithTheSavedState) {
         double area = 0, t = 0, vx = 0, vy = 0;
     };
     std::vector<Sums> bands(profileBands), cells(fieldColumns * fieldRows);
-    for (const Ball* b : ballsOf(*file)) {
+    for (const Moved& m : displacements(*fileBefore, *file, timeStep)) {
+        const Ball* b = m.ball;
         const double top = b->y + file->halfHeight, left = b->x + file->halfWidth;
         for (Sums* s : {&bands[static_cast<size_t>(std::floor(top / 20))],
                         &cells[static_cast<size_t>(std::floor(top / 30) * 40 + std::floor(left / 30))]}) {
             ++s->balls;
             s->area += std::numbers::pi * b->radius * b->radius;
             s->t += b->temperature;
-            s->vx += b->vx;
-            s->vy += b->vy;
+            s->vx += m.vx;
+            s->vy += m.vy;
         }
     }
-    auto check = [](const BandMeans& m, const Sums& s, const char* what, size_t i) {
+    const double off = velocityRounding(timeStep);
+    auto check = [off](const BandMeans& m, const Sums& s, const char* what, size_t i) {
         SCOPED_TRACE(std::string(what) + " " + std::to_string(i));
         EXPECT_EQ(m.balls, s.balls);
         if (s.balls == 0) {
@@ -181,8 +341,8 @@ TEST(Measures, ProfileAndFieldOfOneSampleAgreeWithTheSavedState) {
             return;
         }
         EXPECT_NEAR(m.tMean, s.t / s.balls, fileRounding);
-        EXPECT_NEAR(m.vxMean, s.vx / s.balls, fileRounding);
-        EXPECT_NEAR(m.vyMean, s.vy / s.balls, fileRounding);
+        EXPECT_NEAR(m.vxMean, s.vx / s.balls, off);
+        EXPECT_NEAR(m.vyMean, s.vy / s.balls, off);
     };
     int emptyCells = 0;
     for (size_t i = 0; i < bands.size(); ++i) {
@@ -199,26 +359,32 @@ TEST(Measures, ProfileAndFieldOfOneSampleAgreeWithTheSavedState) {
 // The window's means divide the sums over every sample by the balls counted.
 TEST(Measures, AWindowOfSeveralSamplesAveragesTheirSums) {
     SimulationState state;
-    Ball* first = test::addBall(state, -590.0, -290.0, 3.0, 1.0, -2.0);  // band 0, cell 0
-    test::addBall(state, -580.0, -280.0, 3.0, 3.0, 0.0);                 // band 1, cell 0
+    Ball* first = test::addBall(state, -590.0, -290.0, 3.0);  // band 0, cell 0
+    test::addBall(state, -580.0, -280.0, 3.0);                 // band 1, cell 0
     first->temperature = 15.0;
     state.balls.first->next->temperature = 25.0;
     WindowSums window;
     window.clear(0);
-    measureBalls(state, &window, 0);
+    measureBalls(state, &window, 0);  // no velocity
+    const double cameFrom[] = {-591.0, -288.0, -583.0, -280.0};
+    const StepStart second{cameFrom, 2, 1.0};
+    measureBalls(state, &window, 1, &second);  // (1, -2) and (3, 0)
     first->temperature = 30.0;
     first->y = -310.0;  // above the ceiling: in no band or cell
-    measureBalls(state, &window, 1);
+    const double wasAt[] = {-590.0, -290.0, -580.0, -280.0};
+    const StepStart third{wasAt, 2, 0.5};
+    measureBalls(state, &window, 2, &third);  // (0, -40) and (0, 0)
     const Averages a = window.averages();
-    EXPECT_EQ(a.samples, 2);
-    EXPECT_EQ(a.toStep, 1);
-    EXPECT_EQ(a.field[0].balls, 1.5);
-    EXPECT_EQ(a.field[0].tMean, (15.0 + 25.0 + 25.0) / 3);
-    EXPECT_EQ(a.field[0].vxMean, (1.0 + 3.0 + 3.0) / 3);
-    EXPECT_EQ(a.profile[0].balls, 0.5);
+    EXPECT_EQ(a.samples, 3);
+    EXPECT_EQ(a.toStep, 2);
+    EXPECT_EQ(a.field[0].balls, 5.0 / 3);
+    EXPECT_EQ(a.field[0].tMean, (15.0 + 25.0 + 15.0 + 25.0 + 25.0) / 5);
+    EXPECT_EQ(a.field[0].vxMean, (1.0 + 3.0 + 0.0) / 3);
+    EXPECT_EQ(a.field[0].vyMean, (-2.0 + 0.0 + 0.0) / 3);
+    EXPECT_EQ(a.profile[0].balls, 2.0 / 3);
     EXPECT_EQ(a.profile[0].tMean, 15.0);
     EXPECT_EQ(a.profile[0].vyMean, -2.0);
-    EXPECT_EQ(a.profile[0].areaFraction, std::numbers::pi * 9.0 / (1200.0 * 20.0 * 2));
+    EXPECT_EQ(a.profile[0].areaFraction, 2 * std::numbers::pi * 9.0 / (1200.0 * 20.0 * 3));
     EXPECT_TRUE(std::isnan(a.field[1].tMean));
     EXPECT_EQ(a.field[1].balls, 0.0);
 }
