@@ -5,6 +5,8 @@
 #include <charconv>
 #include <limits>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 #include "io/output_file.h"
 #include "report/svg_plot.h"
@@ -95,52 +97,85 @@ std::vector<double> times(const std::vector<Sample>& samples) {
     return t;
 }
 
-template <typename Get>
-plot::Series timeSeries(const std::vector<Sample>& samples, const std::string& name, uint32_t colour, Get get) {
+// A column over the run's time; where samples were merged, with the band of
+// their lowest and highest values.
+plot::Series timeSeries(const RunStatistics& data, const std::string& name, uint32_t colour, double Sample::*field) {
     plot::Series series;
     series.name = name;
     series.colour = colour;
-    series.x = times(samples);
-    for (const Sample& s : samples) series.y.push_back(get(s));
+    series.x = times(data.series);
+    for (const Sample& s : data.series) series.y.push_back(s.*field);
+    if (data.bounds.size() == data.series.size()) {
+        for (const SampleBounds& b : data.bounds) {
+            series.low.push_back(b.low.*field);
+            series.high.push_back(b.high.*field);
+        }
+    }
     return series;
 }
 
-// A chart over the run's time, as wide as half the page unless told.
-plot::Chart timeChart(const char* title, const char* yLabel, int width = 540) {
+// The times of the averaging window's first and last samples.
+std::optional<plot::Shade> windowShade(const RunStatistics& data) {
+    if (data.averages.samples <= 0) return std::nullopt;
+    const auto first = std::find_if(data.series.begin(), data.series.end(),
+                                    [&](const Sample& s) { return s.step >= data.averages.fromStep; });
+    if (first == data.series.end()) return std::nullopt;
+    return plot::Shade{first->time, data.series.back().time, "averaging window"};
+}
+
+// A chart over the run's time, as wide as half the page unless told, with
+// the averaging window shaded.
+plot::Chart timeChart(const RunStatistics& data, const char* title, const char* yLabel, int width = 540) {
     plot::Chart chart;
     chart.width = width;
     chart.title = title;
     chart.x.label = "time (s)";
     chart.x.tight = true;
     chart.y.label = yLabel;
+    chart.shade = windowShade(data);
     return chart;
 }
 
 std::string temperatureChart(const RunStatistics& data) {
-    plot::Chart chart = timeChart("Temperatures", "temperature (°C)");
-    const auto& samples = data.series;
-    chart.series.push_back(timeSeries(samples, "max", scale(hottestAir), [](const Sample& s) { return s.tMax; }));
-    chart.series.push_back(timeSeries(samples, "mean", scale(25.0), [](const Sample& s) { return s.tMean; }));
-    chart.series.push_back(timeSeries(samples, "min", scale(coolestAir), [](const Sample& s) { return s.tMin; }));
-    plot::Series air = timeSeries(samples, "air", grey, [](const Sample& s) { return s.airTemperature; });
+    plot::Chart chart = timeChart(data, "Temperatures", "temperature (°C)");
+    // Room above and below the limits, so the max and min lines, which sit
+    // on them for most of a run, stay off the frame.
+    chart.y.low = coolestAir - 5.0;
+    chart.y.high = hottestAir + 5.0;
+    chart.series.push_back(timeSeries(data, "max", scale(hottestAir), &Sample::tMax));
+    chart.series.push_back(timeSeries(data, "mean", scale(25.0), &Sample::tMean));
+    chart.series.push_back(timeSeries(data, "min", scale(coolestAir), &Sample::tMin));
+    // The air starts at the lower limit, on the min line: drawn last, wider
+    // and dark, so it shows over it.
+    plot::Series air = timeSeries(data, "air", black, &Sample::airTemperature);
     air.dashed = true;
+    air.width = 2.2;
     chart.series.push_back(air);
     return plot::lineChart(chart);
 }
 
 std::string motionChart(const RunStatistics& data) {
-    plot::Chart chart = timeChart("Motion", "speed (px/s)");
+    plot::Chart chart = timeChart(data, "Motion", "speed (px/s)");
     chart.zeroLine = true;
     chart.y.includeZero = true;
-    chart.series.push_back(timeSeries(data.series, "RMS speed", black, [](const Sample& s) { return s.rmsSpeed; }));
-    chart.series.push_back(timeSeries(data.series, "circulation", scale(25.0), [](const Sample& s) { return s.circulation; }));
+    chart.series.push_back(timeSeries(data, "RMS speed", black, &Sample::rmsSpeed));
+    chart.series.push_back(timeSeries(data, "circulation", scale(25.0), &Sample::circulation));
+    return plot::lineChart(chart);
+}
+
+std::string heatHeightChart(const RunStatistics& data) {
+    plot::Chart chart = timeChart(data, "Height of the heat", "height above the floor (px)");
+    chart.series.push_back(timeSeries(data, "", scale(30.0), &Sample::heatHeight));
     return plot::lineChart(chart);
 }
 
 // Per step rather than per sample, so that the scale does not depend on how
-// often the run samples. The first sample has no interval before it.
+// often the run samples. The first sample has no interval before it. The
+// heater and the upper limit are charted as their net: nearly all the
+// heater's warmth is taken again by the limit at once, and their two large
+// flows would flatten every other onto the zero line.
 std::string budgetChart(const RunStatistics& data) {
-    plot::Chart chart = timeChart("Heat budget", "heat per step (°C summed over balls)", 1140);
+    plot::Chart chart = timeChart(data, "Heat budget", "heat per step (°C summed over balls)", 1140);
     chart.height = 360;
     chart.zeroLine = true;
     const auto& samples = data.series;
@@ -149,26 +184,84 @@ std::string budgetChart(const RunStatistics& data) {
         const double steps = static_cast<double>(samples[i].step - samples[i - 1].step);
         return steps > 0.0 ? value / steps : nan;
     };
-    for (const Mechanism& m : mechanisms) {
+    auto flow = [&](const std::string& name, uint32_t colour, const std::function<double(const HeatBudget&)>& get) {
         plot::Series series;
-        series.name = m.name;
-        series.colour = m.colour;
+        series.name = name;
+        series.colour = colour;
         series.x = times(samples);
-        for (size_t i = 0; i < samples.size(); ++i) series.y.push_back(perStep(i, samples[i].budget.*(m.field)));
-        chart.series.push_back(series);
+        for (size_t i = 0; i < samples.size(); ++i) series.y.push_back(perStep(i, get(samples[i].budget)));
+        return series;
+    };
+    chart.series.push_back(flow("heater − upper limit", mechanisms[0].colour,
+                                [](const HeatBudget& b) { return b.heater + b.upperLimit; }));
+    for (const Mechanism& m : mechanisms) {
+        if (m.field == &HeatBudget::heater || m.field == &HeatBudget::upperLimit) continue;
+        const auto field = m.field;
+        chart.series.push_back(flow(m.name, m.colour, [field](const HeatBudget& b) { return b.*field; }));
     }
-    plot::Series net;
-    net.name = "net change";
-    net.colour = black;
+    plot::Series net = flow("net change", black, budgetTotal);
     net.dashed = true;
-    net.x = times(samples);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        double sum = 0.0;
-        for (const Mechanism& m : mechanisms) sum += samples[i].budget.*(m.field);
-        net.y.push_back(perStep(i, sum));
-    }
     chart.series.push_back(net);
     return plot::lineChart(chart);
+}
+
+// Whether the run has settled: over the averaging window, the change that a
+// straight-line fit of a column gives (its slope times the window's length),
+// against the scatter of the samples about that line. Settled when the
+// change is within twice the scatter for the mean temperature and for the
+// height of the heat.
+struct Trend {
+    double change = nan;   // over the window
+    double scatter = nan;  // standard deviation about the fitted line
+    bool settled() const { return std::isfinite(change) && std::fabs(change) <= 2.0 * scatter; }
+};
+
+Trend trendOver(const RunStatistics& data, double Sample::*field) {
+    double n = 0, st = 0, sv = 0;
+    std::vector<std::pair<double, double>> points;
+    for (const Sample& s : data.series) {
+        if (s.step < data.averages.fromStep || !std::isfinite(s.*field)) continue;
+        points.emplace_back(s.time, s.*field);
+        st += s.time;
+        sv += s.*field;
+        n += 1;
+    }
+    Trend trend;
+    if (points.size() < 3) return trend;
+    const double tMean = st / n, vMean = sv / n;
+    double stt = 0, stv = 0;
+    for (const auto& [t, v] : points) {
+        stt += (t - tMean) * (t - tMean);
+        stv += (t - tMean) * (v - vMean);
+    }
+    if (!(stt > 0)) return trend;
+    const double slope = stv / stt;
+    double residual = 0;
+    for (const auto& [t, v] : points) {
+        const double r = v - (vMean + slope * (t - tMean));
+        residual += r * r;
+    }
+    trend.change = slope * (points.back().first - points.front().first);
+    trend.scatter = std::sqrt(residual / (n - 2));
+    return trend;
+}
+
+std::string settledText(const RunStatistics& data) {
+    const Trend temperature = trendOver(data, &Sample::tMean);
+    const Trend height = trendOver(data, &Sample::heatHeight);
+    if (!std::isfinite(temperature.change) || !std::isfinite(height.change)) {
+        return "<p class=\"verdict\">Too few samples in the averaging window to tell whether the run has settled.</p>\n";
+    }
+    const bool settled = temperature.settled() && height.settled();
+    std::string out = std::string("<p class=\"verdict ") + (settled ? "yes" : "no") + "\">" +
+                      (settled ? "Settled over the averaging window." : "Not settled over the averaging window.") +
+                      "</p>\n<p class=\"note\">Over the window, a straight line fitted to the mean temperature changes by " +
+                      formatFixed(temperature.change, 3) + " °C against a scatter of " +
+                      formatFixed(temperature.scatter, 3) + " °C about it, and one fitted to the height of the heat by " +
+                      formatFixed(height.change, 1) + " px against " + formatFixed(height.scatter, 1) +
+                      " px. The run counts as settled when each change is within twice its scatter; "
+                      "otherwise the averages still drift, and a longer run, or a later window, is needed.</p>\n";
+    return out;
 }
 
 // The budget's totals over the whole run, with the share of each.
@@ -266,6 +359,9 @@ table.numbers tr.sum td { border-top: 1px solid #999; font-weight: bold; }
 .columns figure { flex: 1 1 420px; margin: 0; }
 .columns img { width: 100%; }
 .note { color: #555; font-size: 13px; margin: 8px 0 0; }
+p.verdict { font-weight: bold; margin: 0 0 6px; }
+p.verdict.yes { color: #1d7a32; }
+p.verdict.no { color: #a83a1a; }
 img.room { image-rendering: auto; border: 1px solid #444; max-width: 100%; height: auto; }
 )";
 
@@ -317,12 +413,19 @@ std::string reportHtml(const RunStatistics& data, const RoomPicture* picture) {
            "<p class=\"note\">Over all balls at each sample; the air is the room's ambient temperature.</p>\n"
            "</section>\n<section>\n" +
            motionChart(data) +
-           "<p class=\"note\">Circulation: the mean upward speed of the balls in the middle third of the room minus "
-           "that of the balls in the outer thirds; positive when the air rises in the middle.</p>\n</section>\n</div>\n";
+           "<p class=\"note\">Speeds are of the balls' displacement over a step, pushes included. Circulation: the "
+           "mean upward speed of the balls in the middle half of the room's width minus that of the balls in the outer "
+           "half; positive when the air rises in the middle and sinks at the walls.</p>\n</section>\n</div>\n";
+    out += "<div class=\"pair\">\n<section>\n" + heatHeightChart(data) +
+           "<p class=\"note\">Σ T (H − y) / Σ T: where the heat sits, in pixels above the floor.</p>\n</section>\n"
+           "<section>\n<h2>Has it settled?</h2>\n" +
+           settledText(data) + "</section>\n</div>\n";
 
     out += "<section>\n" + budgetChart(data) +
            "<p class=\"note\">Temperature changes made by each mechanism of the thermal update and of the contacts, "
-           "summed over balls, per step between samples. Their sum is the change of the summed temperature.</p>\n" +
+           "summed over balls, per step between samples. Their sum is the change of the summed temperature. The "
+           "heater and the upper limit are drawn as their net, the warmth the floor leaves in the room: the limit "
+           "takes back most of what the heater gives at once (see the table).</p>\n" +
            budgetTable(data) + "</section>\n";
 
     const std::string window = data.averages.samples > 0

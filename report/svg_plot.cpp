@@ -128,9 +128,32 @@ void seriesLine(std::string& out, const Series& s, const Scale& sx, const Scale&
     if (path.empty()) return;
     path.pop_back();
     out += "<path d=\"" + path + "\" fill=\"none\" stroke=\"" + colour +
-           "\" stroke-width=\"1.6\" stroke-linejoin=\"round\" stroke-linecap=\"round\"";
+           "\" stroke-width=\"" + num(s.width) + "\" stroke-linejoin=\"round\" stroke-linecap=\"round\"";
     if (s.dashed) out += " stroke-dasharray=\"6 4\"";
     out += "/>\n";
+}
+
+// The band of a series: one closed path for each run of points where x, low
+// and high are all finite, along high and back along low.
+void seriesBand(std::string& out, const Series& s, const Scale& sx, const Scale& sy) {
+    const size_t n = std::min({s.x.size(), s.low.size(), s.high.size()});
+    std::string path;
+    size_t i = 0;
+    while (i < n) {
+        while (i < n && !(finite(s.x[i]) && finite(s.low[i]) && finite(s.high[i]))) ++i;
+        const size_t begin = i;
+        while (i < n && finite(s.x[i]) && finite(s.low[i]) && finite(s.high[i])) ++i;
+        if (i - begin < 2) continue;
+        for (size_t k = begin; k < i; ++k) {
+            path += k == begin ? 'M' : 'L';
+            path += num(sx(s.x[k])) + ' ' + num(sy(s.high[k])) + ' ';
+        }
+        for (size_t k = i; k-- > begin;) path += 'L' + num(sx(s.x[k])) + ' ' + num(sy(s.low[k])) + ' ';
+        path += "Z ";
+    }
+    if (path.empty()) return;
+    path.pop_back();
+    out += "<path d=\"" + path + "\" fill=\"" + colourText(s.colour) + "\" fill-opacity=\"0.22\" stroke=\"none\"/>\n";
 }
 
 void seriesMarkers(std::string& out, const Series& s, const Scale& sx, const Scale& sy) {
@@ -285,6 +308,8 @@ std::string lineChart(const Chart& chart) {
     for (const Series& s : chart.series) {
         for (double v : s.x) xData.add(v);
         for (double v : s.y) yData.add(v);
+        for (double v : s.low) yData.add(v);
+        for (double v : s.high) yData.add(v);
         if (!s.name.empty()) {
             legendWidth = std::max(legendWidth, textWidth(s.name, 11) + 40);
             ++legendEntries;
@@ -308,10 +333,20 @@ std::string lineChart(const Chart& chart) {
            num(bottom - top) + "\" fill=\"none\" stroke=\"" + frameColour + "\"/>\n";
     axisLabels(out, chart.x.label, chart.y.label, left, right, top, bottom);
 
+    if (chart.shade && finite(chart.shade->from) && finite(chart.shade->to)) {
+        const double x0 = std::clamp(sx(std::min(chart.shade->from, chart.shade->to)), left, right);
+        const double x1 = std::clamp(sx(std::max(chart.shade->from, chart.shade->to)), left, right);
+        out += "<rect x=\"" + num(x0) + "\" y=\"" + num(top) + "\" width=\"" + num(x1 - x0) + "\" height=\"" +
+               num(bottom - top) + "\" fill=\"#2a6fb0\" fill-opacity=\"0.08\"/>\n";
+        if (!chart.shade->label.empty()) text(out, (x0 + x1) / 2, top + 13, chart.shade->label, "middle", 10, " fill=\"#2a6fb0\"");
+    }
     const std::string clip = clipId(out);
     out += "<clipPath id=\"" + clip + "\"><rect x=\"" + num(left - 4) + "\" y=\"" + num(top - 4) + "\" width=\"" +
            num(right - left + 8) + "\" height=\"" + num(bottom - top + 8) + "\"/></clipPath>\n";
     out += "<g clip-path=\"url(#" + clip + ")\">\n";
+    for (const Series& s : chart.series) {
+        if (!s.low.empty()) seriesBand(out, s, sx, sy);
+    }
     for (const Series& s : chart.series) {
         if (s.line) seriesLine(out, s.x.size() > 4000 ? decimated(s, 1000) : s, sx, sy);
         if (s.markers) seriesMarkers(out, s, sx, sy);

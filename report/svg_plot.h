@@ -47,6 +47,17 @@ struct Series {
     bool line = true;      // points joined; a point that is not finite breaks the line
     bool markers = false;  // a dot at every point
     bool dashed = false;
+    double width = 1.6;    // of the line
+    // A band from low to high at each x, drawn faint under the line (where
+    // a point stands for several samples, their lowest and highest values);
+    // empty for none, otherwise as long as x.
+    std::vector<double> low, high;
+};
+
+// A stretch of the x axis shaded behind the series, with a word over it.
+struct Shade {
+    double from = 0.0, to = 0.0;
+    std::string label;
 };
 
 struct Axis {
@@ -63,6 +74,7 @@ struct Chart {
     int width = 560;
     int height = 320;
     bool zeroLine = false;  // a darker grid line at y = 0 when it is in range
+    std::optional<Shade> shade;
 };
 
 // An <svg> element of width x height user units. A line of more than

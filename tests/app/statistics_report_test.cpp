@@ -59,7 +59,7 @@ TEST_F(StatisticsReport, WrittenIntoTheOutputFolderNamedAndOpened) {
     EXPECT_EQ(console.output, "Statistics report written to " + path + "\n");
     EXPECT_EQ(opened, std::vector<std::string>{path});
     const std::string page = test::readTextFile(path);
-    EXPECT_EQ(occurrences(page, "<svg "), 6u);
+    EXPECT_EQ(occurrences(page, "<svg "), 7u);
     EXPECT_EQ(occurrences(page, "<img "), 1u);
     // The settings in use now, and the sample the recorder holds.
     EXPECT_NE(page.find("<th>Added heat</th><td>1.333</td>"), std::string::npos);
@@ -72,7 +72,7 @@ TEST_F(StatisticsReport, WithoutStatisticsOrPictureStillAPage) {
     sources.picture = nullptr;
     ASSERT_TRUE(writeStatisticsReport(*state, sources, console).ok);
     const std::string page = test::readTextFile(folder / "Report.html");
-    EXPECT_EQ(occurrences(page, "<svg "), 6u);
+    EXPECT_EQ(occurrences(page, "<svg "), 7u);
     EXPECT_EQ(page.find("<img "), std::string::npos);
 }
 

@@ -355,7 +355,7 @@ private slots:
         QVERIFY(page.open(QIODevice::ReadOnly));
         const QByteArray html = page.readAll();
         QVERIFY(html.startsWith("<!DOCTYPE html>"));
-        QCOMPARE(html.count("<svg "), 6);
+        QCOMPARE(html.count("<svg "), 7);
         // The room as the window shows it.
         QVERIFY(html.contains("data:image/png;base64,"));
         QCOMPARE(quits_, 0);

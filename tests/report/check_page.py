@@ -136,7 +136,7 @@ def batch_pages(batch):
                 print(f"{' '.join(command)}: exit {run.returncode}\n{run.stderr}")
                 failed += 1
                 continue
-            failed += check_page(page, 6, draw, forbid_picture=not draw)
+            failed += check_page(page, 7, draw, forbid_picture=not draw)
     return failed
 
 

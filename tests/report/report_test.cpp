@@ -59,8 +59,8 @@ TEST(ReportPage, StandsAloneWithEveryChart) {
     const std::string page = reportHtml(data, &picture);
 
     EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
-    EXPECT_EQ(occurrences(page, "<svg "), 6u);  // temperatures, motion, budget, two profiles, field
-    EXPECT_EQ(occurrences(page, "</svg>"), 6u);
+    EXPECT_EQ(occurrences(page, "<svg "), 7u);  // temperatures, motion, heat height, budget, two profiles, field
+    EXPECT_EQ(occurrences(page, "</svg>"), 7u);
     // Nothing runs and nothing is fetched: the only address is the SVG
     // namespace, which names and loads nothing.
     EXPECT_EQ(page.find("<script"), std::string::npos);
@@ -79,16 +79,74 @@ TEST(ReportPage, StandsAloneWithEveryChart) {
     EXPECT_NE(page.find("<td>968.0</td>"), std::string::npos);    // net change
 }
 
+// The budget chart draws the heater net of the upper limit, the table keeps
+// each; the averaging window is shaded on the charts over time.
+TEST(ReportPage, BudgetNetOfTheLimitAndTheWindowShaded) {
+    const std::string page = reportHtml(smallRun());
+    EXPECT_NE(page.find(">heater − upper limit<"), std::string::npos);
+    EXPECT_NE(page.find("</span>heater</td><td>3600.0</td>"), std::string::npos);
+    EXPECT_NE(page.find("</span>upper limit</td><td>-40.0</td>"), std::string::npos);
+    EXPECT_EQ(occurrences(page, ">averaging window<"), 4u);  // temperatures, motion, heat height, budget
+}
+
+// Whether the run has settled, by the trend of the mean temperature and of
+// the heat's height over the window against their scatter.
+TEST(ReportPage, SaysWhetherTheRunHasSettled) {
+    struct Case {
+        const char* name;
+        double temperatureDrift, heightDrift;  // per sample
+        const char* verdict;
+    };
+    const Case cases[] = {
+        {"flat", 0.0, 0.0, "Settled over the averaging window."},
+        {"warming", 0.05, 0.0, "Not settled over the averaging window."},
+        {"heat sinking", 0.0, -0.5, "Not settled over the averaging window."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunStatistics data;
+        for (int i = 0; i <= 200; ++i) {
+            Sample s;
+            s.step = i * 10;
+            s.time = s.step * 0.1;
+            // A scatter of about 0.1 degree and 1 pixel, the same in each case.
+            const double wobble = (i * 7919 % 13) / 6.0 - 1.0;
+            s.tMean = 20.0 + 0.1 * wobble + c.temperatureDrift * i;
+            s.heatHeight = 300.0 + wobble + c.heightDrift * i;
+            data.series.push_back(s);
+        }
+        data.averages.fromStep = 1000;
+        data.averages.samples = 101;
+        const std::string page = reportHtml(data);
+        EXPECT_NE(page.find(c.verdict), std::string::npos);
+    }
+    RunStatistics empty;
+    EXPECT_NE(reportHtml(empty).find("Too few samples"), std::string::npos);
+}
+
+// Where samples were merged, the charts over time draw their band.
+TEST(ReportPage, MergedSamplesDrawTheirBand) {
+    RunStatistics data = smallRun();
+    EXPECT_EQ(reportHtml(data).find("fill-opacity=\"0.22\""), std::string::npos);
+    for (const Sample& s : data.series) {
+        SampleBounds b{s, s};
+        b.low.tMean -= 1.0;
+        b.high.tMean += 1.0;
+        data.bounds.push_back(b);
+    }
+    EXPECT_GE(occurrences(reportHtml(data), "fill-opacity=\"0.22\""), 6u);  // one per line over time
+}
+
 TEST(ReportPage, NoPictureWhenTheRunDoesNotDraw) {
     const std::string page = reportHtml(smallRun());
     EXPECT_EQ(page.find("<img"), std::string::npos);
-    EXPECT_EQ(occurrences(page, "<svg "), 6u);
+    EXPECT_EQ(occurrences(page, "<svg "), 7u);
 }
 
 TEST(ReportPage, NoSamplesYetStillMakesAPage) {
     RunStatistics data;
     const std::string page = reportHtml(data);
-    EXPECT_EQ(occurrences(page, "<svg "), 6u);
+    EXPECT_EQ(occurrences(page, "<svg "), 7u);
     EXPECT_EQ(page.find("nan"), std::string::npos);
 }
 

@@ -70,6 +70,8 @@ TEST_F(BatchStats, CsvFilesHaveTheirHeadersAndRows) {
               "step,time,air_temperature,balls,t_mean,t_min,t_max,t_std,rms_speed,max_speed,kinetic_energy,"
               "circulation,heat_height,heater,upper_limit,ceiling,walls,ambient,lower_limit,contacts");
     EXPECT_EQ(series[1].rfind("0,0,10,5000,", 0), 0u) << series[1];
+    // Before the first step no ball has moved: the speeds are empty.
+    EXPECT_NE(series[1].find(",0,,,,,"), std::string::npos) << series[1];
     EXPECT_EQ(series[1].substr(series[1].size() - 14), ",0,0,0,0,0,0,0");
     EXPECT_EQ(series[3].rfind("20,", 0), 0u);
     EXPECT_EQ(series[4].rfind("25,", 0), 0u);
@@ -85,6 +87,28 @@ TEST_F(BatchStats, CsvFilesHaveTheirHeadersAndRows) {
     EXPECT_EQ(field[1].rfind("0,0,", 0), 0u);
     EXPECT_EQ(field[800].rfind("39,19,", 0), 0u);
     EXPECT_EQ(series[0], caloria::seriesCsvHeader);
+}
+
+// On a Mixed run, warm air rises in the middle and sinks at the walls: the
+// circulation is positive over the averaging window, as the room's picture
+// shows it.
+TEST_F(BatchStats, TheCirculationOfAMixedRunIsPositive) {
+    const auto r = run({"--population", "mixed", "--seed", "1", "--steps", "600", "--no-draw", "--quiet", "--stats",
+                        at("s.csv"), "--average-from", "300"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto rows = lines(dir / "s.csv");
+    ASSERT_EQ(rows.size(), 62u);
+    double sum = 0;
+    int samples = 0;
+    for (size_t i = 31; i < rows.size(); ++i) {
+        std::istringstream fields(rows[i]);
+        std::string field;
+        for (int column = 0; column <= 11; ++column) std::getline(fields, field, ',');
+        sum += std::stod(field);  // circulation
+        ++samples;
+    }
+    EXPECT_EQ(samples, 31);
+    EXPECT_GT(sum / samples, 0.02);
 }
 
 // A cell no ball visited has empty means; numbers read back exactly.
