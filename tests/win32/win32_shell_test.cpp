@@ -741,6 +741,67 @@ TEST_F(Win32DialogTest, FixedSizeListShowsTheStartOfItsText) {
     EXPECT_EQ(afterChoice, 0);
 }
 
+// Closed, the preset list shows each entry whole, at any scale of the display
+// (scripts/test-windows runs this again at 150 %), with an average character
+// to spare for a font that draws a little wider, and within the dialog; so
+// does its open list.
+TEST_F(Win32DialogTest, FixedSizeListShowsEveryEntryWhole) {
+    FixedSizeDialog logic(*state);
+    std::vector<std::string> cut;
+    int entries = 0;
+    bool inside = false;
+    run(logic, [&](HWND dialog) {
+        const HWND list = GetDlgItem(dialog, idPresetList);
+        entries = static_cast<int>(SendMessageA(list, CB_GETCOUNT, 0, 0));
+        COMBOBOXINFO info{};
+        info.cbSize = sizeof info;
+        GetComboBoxInfo(list, &info);
+        const int dropped = static_cast<int>(SendMessageA(list, CB_GETDROPPEDWIDTH, 0, 0));
+        RECT field;
+        GetClientRect(info.hwndItem, &field);
+        const LRESULT margins = SendMessageA(info.hwndItem, EM_GETMARGINS, 0, 0);
+        const int shown = field.right - LOWORD(margins) - HIWORD(margins);
+        const HDC dc = GetDC(info.hwndItem);
+        const HGDIOBJ previous =
+            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(info.hwndItem, WM_GETFONT, 0, 0)));
+        TEXTMETRICA metrics{};
+        GetTextMetricsA(dc, &metrics);
+        for (int i = 0; i < entries; ++i) {
+            SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+            const std::string text = windowText(info.hwndItem);
+            SIZE size{};
+            GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+            // Where the field draws its last character, and that character's end.
+            const LRESULT last = SendMessageA(info.hwndItem, EM_POSFROMCHAR, text.size() - 1, 0);
+            SIZE lastSize{};
+            GetTextExtentPoint32A(dc, text.c_str() + text.size() - 1, 1, &lastSize);
+            const int lastEnd = static_cast<short>(LOWORD(last)) + lastSize.cx;
+            if (firstVisibleCharacter(list) != 0 || lastEnd > field.right - HIWORD(margins) ||
+                size.cx + metrics.tmAveCharWidth > shown || size.cx > dropped) {
+                cut.push_back(text + ": " + std::to_string(size.cx) + " pixels, ends at " + std::to_string(lastEnd) +
+                              ", the field shows " + std::to_string(shown));
+            }
+        }
+        SelectObject(dc, previous);
+        ReleaseDC(info.hwndItem, dc);
+        RECT face, client;
+        GetWindowRect(list, &face);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&face), 2);
+        GetClientRect(dialog, &client);
+        inside = face.left >= 0 && face.right <= client.right;
+        click(dialog, idOk);
+    });
+    const HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    if (const char* expected = std::getenv("CALORIA_TEST_DPI")) {
+        EXPECT_EQ(dpi, std::atoi(expected));
+    }
+    EXPECT_EQ(entries, 17);
+    EXPECT_TRUE(cut.empty()) << "at " << dpi << " dpi: " << cut.front();
+    EXPECT_TRUE(inside);
+}
+
 TEST_F(Win32DialogTest, RandomSizeReadsTheTypedCount) {
     RandomSizeDialog logic(*state, console);
     const INT_PTR result = run(logic, [&](HWND dialog) {
