@@ -321,6 +321,27 @@ TEST(Win32Resources, ProgramFileCarriesItsIconsAndManifest) {
     EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
 }
 
+// Both program files are started with a manifest: as invoker, on the same
+// systems, and with paths longer than MAX_PATH where the system allows them.
+TEST(Win32Resources, ProgramFilesCarryAManifestWithTheirSystemsAndLongPaths) {
+    for (const char* file : {CALORIA_DESKTOP_PROGRAM, CALORIA_BATCH}) {
+        SCOPED_TRACE(file);
+        const HMODULE program = LoadLibraryExA(file, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(program, nullptr);
+        const HRSRC found = FindResourceA(program, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));  // RT_MANIFEST
+        ASSERT_NE(found, nullptr);
+        const auto* bytes = static_cast<const char*>(LockResource(LoadResource(program, found)));
+        const std::string manifest(bytes, SizeofResource(program, found));
+        for (const char* part : {"level=\"asInvoker\" uiAccess=\"false\"", ">true</longPathAware>",
+                                 "{e2011457-1546-43c5-a5fe-008deee3d3f0}", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+                                 "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+                                 "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", "version=\"" CALORIA_VERSION ".0\""}) {
+            EXPECT_NE(manifest.find(part), std::string::npos) << part;
+        }
+        FreeLibrary(program);
+    }
+}
+
 // Windows shows these in a program file's properties.
 TEST(Win32Resources, ProgramFilesCarryTheirVersion) {
     struct Case {
