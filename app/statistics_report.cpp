@@ -7,7 +7,12 @@
 
 namespace caloria {
 
-std::string statisticsReportPath(const SimulationState& state) { return state.logFolder.get() + reportFileName; }
+// The folder the frame logs and snapshots go to: after a cancelled choice,
+// or with a relative folder, that is below the start folder, whatever folder
+// the chooser left current.
+std::string statisticsReportPath(const SimulationState& state) {
+    return state.logFolder.resolved() + reportFileName;
+}
 
 IoResult writeStatisticsReport(const SimulationState& state, const ReportSources& sources, Console& console) {
     RunStatistics run;

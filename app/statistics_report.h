@@ -25,7 +25,8 @@ struct ReportSources {
     std::function<bool(const std::string& path)> open;        // false when it could not
 };
 
-// The report's file name in the output folder.
+// The report's file name in the output folder, and its whole path: in the
+// folder the periodic outputs go to (LogFolder::resolved).
 constexpr const char* reportFileName = "Report.html";
 std::string statisticsReportPath(const SimulationState& state);
 

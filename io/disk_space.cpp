@@ -4,6 +4,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "io/system_path.h"
 #else
 #include <sys/statvfs.h>
 #endif
@@ -46,7 +48,7 @@ std::string parentFolder(std::string dir) {
 bool querySystem(const std::string& dir, uint64_t& freeBytes, uint64_t& volumeBytes) {
 #ifdef _WIN32
     ULARGE_INTEGER available, total, totalFree;
-    if (!GetDiskFreeSpaceExA(dir.c_str(), &available, &total, &totalFree)) return false;
+    if (!GetDiskFreeSpaceExW(systemPath(dir).c_str(), &available, &total, &totalFree)) return false;
     freeBytes = available.QuadPart;
     volumeBytes = total.QuadPart;
     return true;

@@ -2,24 +2,37 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
+
+#include "io/system_path.h"
 
 namespace caloria {
 
+namespace {
+
+// The folder part of path, without its last separator; empty when it has none.
+std::string folderOf(const std::string& path) {
+#ifdef _WIN32
+    const size_t at = path.find_last_of("\\/");
+#else
+    const size_t at = path.find_last_of('/');
+#endif
+    if (at == std::string::npos) return {};
+    return path.substr(0, at == 0 ? 1 : at);
+}
+
+}  // namespace
+
 std::FILE* openOutputFile(const char* path, const char* mode) {
-    std::FILE* file = std::fopen(path, mode);
+    std::FILE* file = openFile(path, mode);
     if (file != nullptr || errno != ENOENT) return file;
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    const std::string parent = folderOf(path);
     if (parent.empty()) return nullptr;
-    std::error_code error;
-    std::filesystem::create_directories(parent, error);
-    if (error) {
-        errno = error.value();
+    if (const int error = createFolders(parent); error != 0) {
+        errno = error;
         return nullptr;
     }
-    return std::fopen(path, mode);
+    return openFile(path, mode);
 }
 
 IoResult outputFailure(const char* kind, const char* path, int error) {
@@ -43,8 +56,7 @@ IoResult closeOutputFile(std::FILE* file, const char* kind, const char* path, bo
         writeError = errno;
     }
     if (written) return IoResult::success();
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    removeFile(path);
     return outputFailure(kind, path, writeError);
 }
 

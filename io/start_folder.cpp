@@ -6,6 +6,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "io/system_path.h"
 #else
 #include <cerrno>
 #include <unistd.h>
@@ -16,13 +18,13 @@ namespace caloria {
 std::string currentFolder() {
     std::string folder;
 #ifdef _WIN32
-    // The ANSI name, as the files are opened with it.
-    const DWORD needed = GetCurrentDirectoryA(0, nullptr);
+    // In UTF-8, as every path of the program.
+    const DWORD needed = GetCurrentDirectoryW(0, nullptr);
     if (needed == 0) return {};
-    std::vector<char> buffer(needed + 1, '\0');
-    const DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
+    std::vector<wchar_t> buffer(needed + 1, L'\0');
+    const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
     if (length == 0 || length >= buffer.size()) return {};
-    folder.assign(buffer.data(), length);
+    folder = utf8Text(std::wstring_view(buffer.data(), length));
     if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
 #else
     std::vector<char> buffer(256);

@@ -6,11 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <new>
-#include <sstream>
 #include <system_error>
 
+#include "io/system_path.h"
 #include "io/text_format.h"
 #include "sim/bins.h"
 #include "sim/state.h"
@@ -89,7 +88,8 @@ bool syncToDisk(std::FILE* file) {
 std::error_code replaceFile(const std::string& temporary, const std::string& target) {
 #ifdef _WIN32
     // MoveFileEx replaces an existing file only when asked to.
-    if (!MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(systemPath(temporary).c_str(), systemPath(target).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return std::error_code(static_cast<int>(GetLastError()), std::system_category());
     }
     return {};
@@ -317,31 +317,30 @@ IoResult loadState(SimulationState& state, const char* path) {
 
     // Only a regular file has an end: a device such as /dev/zero or a pipe
     // would be read until the memory runs out, and a folder reads as empty.
-    std::error_code statusError;
-    const std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(name), statusError);
-    if (!statusError) {
-        if (std::filesystem::is_directory(status)) {
-            return refuse("cannot load the state file: it is a folder, not a file");
-        }
-        if (!std::filesystem::is_regular_file(status)) {
-            return refuse("cannot load the state file: it is not a regular file (a device, a pipe or a socket)");
-        }
+    const PathKind kind = pathKind(name);
+    if (kind == PathKind::Folder) return refuse("cannot load the state file: it is a folder, not a file");
+    if (kind == PathKind::Other) {
+        return refuse("cannot load the state file: it is not a regular file (a device, a pipe or a socket)");
     }
 
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::FILE* in = openFile(path, "rb");
+    if (in == nullptr) {
         const int error = errno;
         return refuse(std::string("cannot open the state file: ") + std::strerror(error), error);
     }
     std::string text;
+    bool readFailed = false;
     try {
-        std::ostringstream content;
-        content << in.rdbuf();
-        if (in.bad()) return refuse("cannot read the state file");
-        text = std::move(content).str();
+        char block[64 * 1024];
+        size_t got = 0;
+        while ((got = std::fread(block, 1, sizeof block, in)) > 0) text.append(block, got);
+        readFailed = std::ferror(in) != 0;
     } catch (const std::bad_alloc&) {
+        std::fclose(in);
         return refuse("cannot read the state file: it is too large for the memory");
     }
+    std::fclose(in);
+    if (readFailed) return refuse("cannot read the state file");
     return loadStateFromBytes(state, text, name);
 }
 
@@ -365,14 +364,18 @@ IoResult saveState(const SimulationState& state, const char* path) {
     // A temporary file left by a run that was killed mid-save is of no use;
     // a link there must not send this save elsewhere. Anything else of that
     // name (a folder) is not ours to remove, and the open below fails on it.
+#ifdef _WIN32
+    if (pathKind(temporary) == PathKind::RegularFile) removeFile(temporary);
+#else
     std::error_code ignored;
     const std::filesystem::file_status stale = std::filesystem::symlink_status(temporary, ignored);
     if (std::filesystem::is_regular_file(stale) || std::filesystem::is_symlink(stale)) {
         std::filesystem::remove(temporary, ignored);
     }
+#endif
 
     // Text mode: the platform's own line end.
-    std::FILE* file = std::fopen(temporary.c_str(), "w");
+    std::FILE* file = openFile(temporary.c_str(), "w");
     if (file == nullptr) return failure(errno);
     int writeErrno = 0;
     bool ok = writeStateText(state, [&](const std::string& piece) {
@@ -391,7 +394,7 @@ IoResult saveState(const SimulationState& state, const char* path) {
     std::error_code renameError;
     if (ok) renameError = replaceFile(temporary, target);
     if (!ok || renameError) {
-        std::filesystem::remove(temporary, ignored);
+        removeFile(temporary);
         if (!renameError) return failure(writeErrno);
         // The system's own words; its code as an errno where it has one (a
         // Windows code maps to one only for the common failures).

@@ -67,6 +67,36 @@ TEST_F(StatisticsReport, WrittenIntoTheOutputFolderNamedAndOpened) {
     EXPECT_NE(page.find("<th>Samples</th><td>1, the last at step 0</td>"), std::string::npos);
 }
 
+// The report follows the frame logs' rule: a relative output folder, and no
+// folder at all after a cancelled choice, lie below the start folder, and
+// the console names the whole path.
+TEST_F(StatisticsReport, GoesWhereTheFrameLogsGoAndIsNamedByItsWholePath) {
+    const std::string start = folder.string() + "/start/";
+    struct Case {
+        const char* folder;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", start + "Report.html"},  // after a cancel
+        {"out/", start + "out/Report.html"},
+        {nullptr, folder.string() + "/chosen/Report.html"},  // a chosen, whole folder
+    };
+    anchorToFolder(*state, start);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        state->logFolder.set(c.folder != nullptr ? std::string(c.folder) : folder.string() + "/chosen/");
+        console.output.clear();
+        opened.clear();
+        ASSERT_TRUE(writeStatisticsReport(*state, sources, console).ok);
+        EXPECT_EQ(console.output, "Statistics report written to " + c.expected + "\n");
+        EXPECT_EQ(opened, std::vector<std::string>{c.expected});
+        char frameLog[1024];
+        ASSERT_TRUE(state->logFolder.compose(frameLog, sizeof frameLog, "Screen#", 0, ".dat"));
+        EXPECT_EQ(fs::path(frameLog).parent_path(), fs::path(c.expected).parent_path());
+        EXPECT_EQ(test::readTextFile(c.expected).rfind("<!DOCTYPE html>", 0), 0u);
+    }
+}
+
 TEST_F(StatisticsReport, WithoutStatisticsOrPictureStillAPage) {
     sources.statistics = nullptr;
     sources.picture = nullptr;

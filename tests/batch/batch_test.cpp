@@ -157,6 +157,17 @@ TEST_F(Batch, HelpAndVersion) {
             ASSERT_NE(found, std::string::npos) << expected << " after " << at << " in\n" << run.out;
             at = found;
         }
+        // Every line fits a console of 80 columns, so none wraps (the line
+        // end, CR LF on Windows, aside).
+        std::string::size_type start = 0;
+        while (start < run.out.size()) {
+            std::string::size_type end = run.out.find('\n', start);
+            if (end == std::string::npos) end = run.out.size();
+            std::string line = run.out.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            EXPECT_LE(line.size(), 80u) << line;
+            start = end + 1;
+        }
     }
     const BatchRun version = runBatch({"--version"}, dir);
     EXPECT_EQ(version.exitCode, 0);

@@ -3,6 +3,7 @@
 // dialog windows, the chooser's set-up and the blit of the window surface.
 #include <windows.h>
 
+#include <cderr.h>
 #include <commdlg.h>
 #include <gtest/gtest.h>
 
@@ -18,8 +19,11 @@
 
 #include "caloria_version.h"
 #include "io/start_folder.h"
+#include "io/system_path.h"
 #include "io/state_file.h"
 #include "loop/loop.h"
+#include "scenes/scenes.h"
+#include "sim/contact_search.h"
 #include "sim/state.h"
 #include "tests/support/fakes.h"
 #include "tests/support/files.h"
@@ -317,6 +321,27 @@ TEST(Win32Resources, ProgramFileCarriesItsIconsAndManifest) {
     EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
 }
 
+// Both program files are started with a manifest: as invoker, on the same
+// systems, and with paths longer than MAX_PATH where the system allows them.
+TEST(Win32Resources, ProgramFilesCarryAManifestWithTheirSystemsAndLongPaths) {
+    for (const char* file : {CALORIA_DESKTOP_PROGRAM, CALORIA_BATCH}) {
+        SCOPED_TRACE(file);
+        const HMODULE program = LoadLibraryExA(file, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(program, nullptr);
+        const HRSRC found = FindResourceA(program, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));  // RT_MANIFEST
+        ASSERT_NE(found, nullptr);
+        const auto* bytes = static_cast<const char*>(LockResource(LoadResource(program, found)));
+        const std::string manifest(bytes, SizeofResource(program, found));
+        for (const char* part : {"level=\"asInvoker\" uiAccess=\"false\"", ">true</longPathAware>",
+                                 "{e2011457-1546-43c5-a5fe-008deee3d3f0}", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+                                 "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+                                 "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", "version=\"" CALORIA_VERSION ".0\""}) {
+            EXPECT_NE(manifest.find(part), std::string::npos) << part;
+        }
+        FreeLibrary(program);
+    }
+}
+
 // Windows shows these in a program file's properties.
 TEST(Win32Resources, ProgramFilesCarryTheirVersion) {
     struct Case {
@@ -400,7 +425,7 @@ protected:
 
     std::unique_ptr<SimulationState> state = std::make_unique<SimulationState>();
     RecordingConsole console;
-    ShellServices services{*state, nullptr};
+    ShellServices services{*state, console, nullptr};
     DesktopHost host{*state, console, services};
     std::unique_ptr<MainWindow> window;
     HWND handle = nullptr;
@@ -737,6 +762,67 @@ TEST_F(Win32DialogTest, FixedSizeListShowsTheStartOfItsText) {
     EXPECT_EQ(afterChoice, 0);
 }
 
+// Closed, the preset list shows each entry whole, at any scale of the display
+// (scripts/test-windows runs this again at 150 %), with an average character
+// to spare for a font that draws a little wider, and within the dialog; so
+// does its open list.
+TEST_F(Win32DialogTest, FixedSizeListShowsEveryEntryWhole) {
+    FixedSizeDialog logic(*state);
+    std::vector<std::string> cut;
+    int entries = 0;
+    bool inside = false;
+    run(logic, [&](HWND dialog) {
+        const HWND list = GetDlgItem(dialog, idPresetList);
+        entries = static_cast<int>(SendMessageA(list, CB_GETCOUNT, 0, 0));
+        COMBOBOXINFO info{};
+        info.cbSize = sizeof info;
+        GetComboBoxInfo(list, &info);
+        const int dropped = static_cast<int>(SendMessageA(list, CB_GETDROPPEDWIDTH, 0, 0));
+        RECT field;
+        GetClientRect(info.hwndItem, &field);
+        const LRESULT margins = SendMessageA(info.hwndItem, EM_GETMARGINS, 0, 0);
+        const int shown = field.right - LOWORD(margins) - HIWORD(margins);
+        const HDC dc = GetDC(info.hwndItem);
+        const HGDIOBJ previous =
+            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(info.hwndItem, WM_GETFONT, 0, 0)));
+        TEXTMETRICA metrics{};
+        GetTextMetricsA(dc, &metrics);
+        for (int i = 0; i < entries; ++i) {
+            SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+            const std::string text = windowText(info.hwndItem);
+            SIZE size{};
+            GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+            // Where the field draws its last character, and that character's end.
+            const LRESULT last = SendMessageA(info.hwndItem, EM_POSFROMCHAR, text.size() - 1, 0);
+            SIZE lastSize{};
+            GetTextExtentPoint32A(dc, text.c_str() + text.size() - 1, 1, &lastSize);
+            const int lastEnd = static_cast<short>(LOWORD(last)) + lastSize.cx;
+            if (firstVisibleCharacter(list) != 0 || lastEnd > field.right - HIWORD(margins) ||
+                size.cx + metrics.tmAveCharWidth > shown || size.cx > dropped) {
+                cut.push_back(text + ": " + std::to_string(size.cx) + " pixels, ends at " + std::to_string(lastEnd) +
+                              ", the field shows " + std::to_string(shown));
+            }
+        }
+        SelectObject(dc, previous);
+        ReleaseDC(info.hwndItem, dc);
+        RECT face, client;
+        GetWindowRect(list, &face);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&face), 2);
+        GetClientRect(dialog, &client);
+        inside = face.left >= 0 && face.right <= client.right;
+        click(dialog, idOk);
+    });
+    const HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    if (const char* expected = std::getenv("CALORIA_TEST_DPI")) {
+        EXPECT_EQ(dpi, std::atoi(expected));
+    }
+    EXPECT_EQ(entries, 17);
+    EXPECT_TRUE(cut.empty()) << "at " << dpi << " dpi: " << cut.front();
+    EXPECT_TRUE(inside);
+}
+
 TEST_F(Win32DialogTest, RandomSizeReadsTheTypedCount) {
     RandomSizeDialog logic(*state, console);
     const INT_PTR result = run(logic, [&](HWND dialog) {
@@ -766,27 +852,42 @@ TEST_F(Win32DialogTest, AutoLoggingCheckBoxTogglesTheSnapshots) {
 
 // ------------------------------------------------------------ chooser
 
-TEST(Win32Chooser, IsSetUpWithTheTwoFiltersAndTheOverwriteQuestion) {
-    char path[chooserPathCapacity];
-    char title[chooserPathCapacity];
-    OPENFILENAMEA dialog;
-    setUpFolderDialog(dialog, nullptr, path, title);
-    const char filters[] = "Data Files (*.DAT)\0*.dat\0All Files (*.*)\0*.*\0";
+TEST(Win32Chooser, IsSetUpWithTheTwoFiltersTheOverwriteQuestionAndTheCurrentFolderKept) {
+    std::vector<wchar_t> path(chooserPathCapacity), title(chooserPathCapacity);
+    OPENFILENAMEW dialog;
+    setUpFolderDialog(dialog, nullptr, path.data(), title.data(), chooserPathCapacity);
+    const wchar_t filters[] = L"Data Files (*.DAT)\0*.dat\0All Files (*.*)\0*.*\0";
     EXPECT_EQ(std::memcmp(dialog.lpstrFilter, filters, sizeof filters), 0);
     EXPECT_EQ(dialog.nFilterIndex, 0u);
-    EXPECT_EQ(dialog.Flags, static_cast<DWORD>(OFN_OVERWRITEPROMPT));
-    EXPECT_STREQ(dialog.lpstrDefExt, "bmp");
-    EXPECT_EQ(dialog.lpstrFile, path);
-    EXPECT_EQ(dialog.nMaxFile, 128u);
-    EXPECT_EQ(dialog.lpstrFileTitle, title);
-    EXPECT_EQ(dialog.nMaxFileTitle, 128u);
-    EXPECT_EQ(dialog.lStructSize, sizeof(OPENFILENAMEA));
+    EXPECT_EQ(dialog.Flags, static_cast<DWORD>(OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR));
+    EXPECT_EQ(std::wstring(dialog.lpstrDefExt), L"bmp");
+    EXPECT_EQ(dialog.lpstrFile, path.data());
+    // The longest path the wide functions take.
+    EXPECT_EQ(dialog.nMaxFile, 32768u);
+    EXPECT_EQ(dialog.lpstrFileTitle, title.data());
+    EXPECT_EQ(dialog.nMaxFileTitle, 32768u);
+    EXPECT_EQ(dialog.lStructSize, sizeof(OPENFILENAMEW));
+}
+
+TEST(Win32Chooser, AFailureIsToldByItsCodeAndMeaning) {
+    struct Case {
+        DWORD error;
+        const char* text;
+    };
+    const Case cases[] = {
+        {FNERR_BUFFERTOOSMALL, "error 0x3003: the path chosen is longer than the chooser can return"},
+        {FNERR_INVALIDFILENAME, "error 0x3002: the file name is not valid"},
+        {CDERR_MEMALLOCFAILURE, "error 0x0009: there was not enough memory"},
+        {CDERR_DIALOGFAILURE, "error 0xFFFF: the dialog could not be shown"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(chooserFailureText(c.error), c.text);
 }
 
 TEST(Win32Chooser, CancelLeavesTheOutputFolderEmpty) {
     auto state = std::make_unique<SimulationState>();
+    RecordingConsole console;
     state->logFolder.set("C:\\before\\");
-    ShellServices services(*state, nullptr);
+    ShellServices services(*state, console, nullptr);
     std::thread user([] {
         const HWND chooser = waitForWindow("Save As");
         if (chooser != nullptr) PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
@@ -795,6 +896,8 @@ TEST(Win32Chooser, CancelLeavesTheOutputFolderEmpty) {
     user.join();
     EXPECT_EQ(state->logFolder.get(), "");
     EXPECT_EQ(services.lastChosenPath(), "");
+    // A cancel is no failure.
+    EXPECT_TRUE(console.problems.empty());
 }
 
 // The chooser's file name field: a combo box in newer templates, an edit
@@ -804,78 +907,157 @@ HWND chooserNameField(HWND chooser) {
     return GetDlgItem(chooser, 0x480);                                // edt1
 }
 
-// Types a name in the running chooser and presses its OK button.
+// Types a name (UTF-8) in the running chooser and presses its OK button.
 void typeInChooser(HWND chooser, const std::string& name) {
-    SetWindowTextA(chooserNameField(chooser), name.c_str());
+    SetWindowTextW(chooserNameField(chooser), wideText(name).c_str());
     PostMessageA(chooser, WM_COMMAND, IDOK, 0);
 }
 
-bool waitForCurrentDirectory(const std::string& folder) {
-    std::string wanted = folder;
-    if (!wanted.empty() && wanted.back() == '\\') wanted.pop_back();
+// The folder the running chooser shows, as the system reports its current
+// folder while the user browses; empty when it does not get there in time.
+bool waitForChooserFolder(HWND chooser, const std::string& folder) {
+    std::wstring wanted = wideText(folder);
+    if (!wanted.empty() && wanted.back() == L'\\') wanted.pop_back();
     for (int i = 0; i < 200; ++i) {
-        if (lstrcmpiA(currentDirectory().c_str(), wanted.c_str()) == 0) return true;
+        wchar_t shown[MAX_PATH] = {};
+        // CDM_GETFOLDERPATH: the folder the dialog is in.
+        SendMessageW(chooser, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(shown));
+        if (lstrcmpiW(shown, wanted.c_str()) == 0) return true;
         Sleep(25);
     }
     return false;
 }
 
-// The chooser makes the folder the user browses to the current one (its
-// flags are kept as they are): the state file and the output folder named
-// at start-up stay where they were, after a cancel and after a choice.
-TEST(Win32Chooser, BrowsingMovesNeitherTheStateFileNorTheOutputFolder) {
+bool fileExists(const std::string& path) {
+    return GetFileAttributesW(systemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Browsing in the chooser moves no current folder, and after a cancel every
+// output goes to the start folder: state file, frame logs and the statistics
+// report alike, the report named on the console by its whole path.
+TEST_F(Win32MainWindowTest, AfterABrowseAndCancelTheReportGoesToTheStartFolder) {
     const std::string before = currentDirectory();
     const test::ScratchFolder scratch("start");
     const std::string start = scratch.path().string() + "\\";
     const std::string browsed = start + "browsed\\";
     CreateDirectoryA(browsed.c_str(), nullptr);
     ASSERT_TRUE(SetCurrentDirectoryA(start.c_str()));
-    auto state = std::make_unique<SimulationState>();
     anchorToStartFolder(*state);
-    ShellServices services(*state, nullptr);
 
-    // Browse into a folder, then cancel.
-    bool movedOnCancel = false;
+    bool browsedThere = false;
+    std::string currentWhileBrowsing;
     std::thread canceller([&] {
         const HWND chooser = waitForWindow("Save As");
         if (chooser == nullptr) return;
         typeInChooser(chooser, browsed);
-        movedOnCancel = waitForCurrentDirectory(browsed);
+        browsedThere = waitForChooserFolder(chooser, browsed);
         PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
     });
     services.chooseLogFolder();
     canceller.join();
-    EXPECT_TRUE(movedOnCancel) << "the chooser did not browse: " << currentDirectory();
+    EXPECT_TRUE(browsedThere) << "the chooser did not browse";
+    EXPECT_STRCASEEQ(currentDirectory().c_str(), scratch.path().string().c_str());
     EXPECT_EQ(state->logFolder.get(), "");
     EXPECT_EQ(state->logFolder.resolved(), start);
     EXPECT_EQ(state->stateFileName, start + "State.dat");
-    ASSERT_TRUE(saveState(*state));
-    EXPECT_NE(GetFileAttributesA((start + "State.dat").c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(GetFileAttributesA((browsed + "State.dat").c_str()), INVALID_FILE_ATTRIBUTES);
     char name[512];
     ASSERT_TRUE(state->logFolder.compose(name, sizeof name, "Screen#", 0, ".dat"));
     EXPECT_EQ(std::string(name), start + "Screen#0.dat");
 
-    // Browse into it again and choose a name there: that folder holds the
-    // outputs, and the state file stays in the start folder.
-    std::thread chooser([&] {
-        const HWND window = waitForWindow("Save As");
-        if (window == nullptr) return;
-        typeInChooser(window, browsed);
-        if (!waitForCurrentDirectory(browsed)) return;
-        Sleep(200);
-        typeInChooser(window, "run.bmp");
+    // Even were the current folder moved by something else, R writes to
+    // the start folder.
+    ASSERT_TRUE(SetCurrentDirectoryA(browsed.c_str()));
+    EXPECT_EQ(SendMessageA(handle, WM_KEYDOWN, 'R', 0), 0);
+    EXPECT_EQ(console.output, "Statistics report written to " + start + "Report.html\n");
+    EXPECT_TRUE(fileExists(start + "Report.html"));
+    EXPECT_FALSE(fileExists(browsed + "Report.html"));
+    SetCurrentDirectoryA(before.c_str());
+}
+
+// Folders of any script and of any length: the chooser returns them whole,
+// and the frame logs, the snapshots and the report are written there.
+TEST_F(Win32MainWindowTest, AChosenFolderOfAnyNameAndLengthGetsEveryOutput) {
+    const test::ScratchFolder scratch("chosen");
+    std::string deep = scratch.path().string() + "\\";
+    // 127 characters or more with the file name, as the old buffer refused,
+    // and a folder name in Cyrillic.
+    for (int level = 0; level < 3; ++level) deep += "folder" + std::to_string(level) + "_xyz_" + std::string(30, 'd') + "\\";
+    struct Case {
+        std::string folder;
+    };
+    const Case cases[] = {{scratch.path().string() + "\\Данные\\"}, {deep + "Simulations 2026-12-17\\"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ASSERT_EQ(createFolders(c.folder), 0);
+        console.output.clear();
+        console.problems.clear();
+        std::thread user([&] {
+            const HWND chooser = waitForWindow("Save As");
+            if (chooser != nullptr) typeInChooser(chooser, c.folder + "run.dat");
+        });
+        services.chooseLogFolder();
+        user.join();
+        ASSERT_STRCASEEQ(state->logFolder.get().c_str(), c.folder.c_str());
+        EXPECT_STRCASEEQ(services.lastChosenPath().c_str(), (c.folder + "run.dat").c_str());
+        EXPECT_TRUE(console.problems.empty());
+
+        // A step that writes a frame log and a snapshot there.
+        state->smallFlag = 1;
+        state->screenFlag = 1;
+        state->frameCounter = 0;
+        state->fileSequence = 0;
+        if (state->balls.first == nullptr) test::fixedPreset(*state, 0, 2);
+        const std::unique_ptr<ContactSearch> search = makeContactSearch(true);
+        StepResult step = runStep(*state, host, *search, true);
+        reportStep(host, step);
+        EXPECT_EQ(step.unwrittenFiles, 0);
+        EXPECT_TRUE(console.problems.empty()) << console.problems.front();
+        EXPECT_TRUE(fileExists(state->logFolder.get() + "Screen#0.dat"));
+        EXPECT_TRUE(fileExists(state->logFolder.get() + "Screen#1.dat"));
+        EXPECT_EQ(SendMessageA(handle, WM_KEYDOWN, VK_F3, 0), 0);
+        const std::string report = state->logFolder.get() + "Report.html";
+        EXPECT_EQ(console.output, "Statistics report written to " + report + "\n");
+        EXPECT_TRUE(fileExists(report));
+        ASSERT_FALSE(opened.empty());
+        EXPECT_EQ(opened.back(), report);
+    }
+}
+
+// A chooser that fails (its buffer too small for the path typed, here a
+// small one) says so in a message box and on the console, and the outputs
+// go where they go after a cancel.
+TEST(Win32Chooser, AFailureIsSaidInAMessageBoxAndOnTheConsole) {
+    auto state = std::make_unique<SimulationState>();
+    anchorToFolder(*state, "C:\\start\\");
+    RecordingConsole console;
+    ShellServices services(*state, console, nullptr, 40);
+    std::string boxText;
+    std::thread user([&] {
+        const HWND chooser = waitForWindow("Save As");
+        if (chooser == nullptr) return;
+        typeInChooser(chooser, "C:\\a folder whose path is longer than forty characters\\run.dat");
+        for (int i = 0; i < 400 && dialogWindows("Output folder").empty(); ++i) Sleep(25);
+        const std::vector<HWND> boxes = dialogWindows("Output folder");
+        if (boxes.empty()) {
+            // Not closed by the failure: end the chooser so the test ends.
+            if (IsWindow(chooser)) PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
+            return;
+        }
+        for (HWND child = GetWindow(boxes[0], GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+            boxText += windowText(child) + "|";
+        }
+        PostMessageA(boxes[0], WM_COMMAND, IDOK, 0);
     });
     services.chooseLogFolder();
-    chooser.join();
-    // The chooser spells the folder its own way; the case may differ.
-    EXPECT_STRCASEEQ(services.lastChosenPath().c_str(), (browsed + "run.bmp").c_str());
-    EXPECT_STRCASEEQ(state->logFolder.get().c_str(), browsed.c_str());
-    EXPECT_EQ(state->stateFileName, start + "State.dat");
-    const IoResult loaded = loadState(*state);
-    EXPECT_TRUE(loaded.ok) << loaded.message;
-
-    SetCurrentDirectoryA(before.c_str());
+    user.join();
+    const std::string said =
+        "The output folder could not be chosen (error 0x3003: the path chosen is longer than the chooser can "
+        "return).";
+    EXPECT_NE(boxText.find(said), std::string::npos) << boxText;
+    ASSERT_EQ(console.problems.size(), 1u);
+    EXPECT_EQ(console.problems[0], said + " Output files go to C:\\start\\ as after a cancel.");
+    EXPECT_EQ(state->logFolder.get(), "");
+    EXPECT_EQ(services.lastChosenPath(), "");
 }
 
 // ------------------------------------------------------------ presenting

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows installer as a user meets it, under Wine: installed without
 # questions, for the current user; the programs in the user's Programs
-# folder, a Start-menu shortcut and an entry among the installed programs;
+# folder, the user's files folder Documents\Caloria, a Start-menu shortcut
+# and an entry among the installed programs;
 # the installed desktop program passes the smoke test; uninstalled, nothing
 # of it is left.
 #
@@ -18,6 +19,7 @@ fail() {
 
 user_dir="$WINEPREFIX/drive_c/users/$(id -un)"
 folder="$user_dir/AppData/Local/Programs/Caloria"
+user_files="$user_dir/Documents/Caloria"
 shortcut="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Caloria.lnk"
 installed_files=("$folder/caloria.exe" "$folder/caloria-batch.exe" "$folder/README.txt" "$shortcut")
 
@@ -29,6 +31,7 @@ for f in "${installed_files[@]}"; do
   [ -f "$f" ] || fail "not installed: $f"
 done
 grep -a -q 'caloria.exe' "$shortcut" || fail "the shortcut does not lead to caloria.exe"
+[ -d "$user_files" ] || fail "no folder for the user's files: $user_files"
 registry_has "$uninstall_key" 'DisplayName *REG_SZ *Caloria$' || fail "no entry among the installed programs"
 "$wine" "$folder/caloria-batch.exe" --version | tr -d '\r' | grep -q '^caloria-batch ' ||
   fail "the installed caloria-batch.exe does not answer --version"
@@ -40,6 +43,8 @@ for f in "${installed_files[@]}"; do
   [ ! -e "$f" ] || fail "left after uninstalling: $f"
 done
 [ ! -e "$folder" ] || fail "left after uninstalling: $folder"
+# Left empty, the user's files folder goes too.
+[ ! -e "$user_files" ] || fail "left after uninstalling: $user_files"
 registry_has "$uninstall_key" 'DisplayName *REG_SZ *Caloria$' && fail "still among the installed programs"
 if "$wine" reg query 'HKCU\Software\Caloria' >/dev/null 2>&1; then fail "registry values left in HKCU\\Software\\Caloria"; fi
 echo "installer: installed, smoke-tested and removed $(basename "$msi")"

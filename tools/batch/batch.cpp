@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "io/output_file.h"
+#include "io/system_path.h"
 #include "io/state_file.h"
 #include "report/report.h"
 #include "loop/loop.h"
@@ -183,11 +185,9 @@ int runBatch(const BatchOptions& given, RunStatistics* statistics) {
         std::string folder = options.outputFolder;
         const char last = folder.back();
         if (last != '/' && last != std::filesystem::path::preferred_separator) folder += '/';
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        if (error) {
+        if (const int error = createFolders(folder); error != 0) {
             std::fprintf(stderr, "caloria-batch: cannot create output folder %s: %s\n", folder.c_str(),
-                         error.message().c_str());
+                         std::strerror(error));
             return 1;
         }
         options.outputFolder = folder;

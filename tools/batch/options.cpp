@@ -1,5 +1,6 @@
 #include "tools/batch/options.h"
 
+#include <algorithm>
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdint>
@@ -166,6 +167,41 @@ void checkCombinations(const BatchOptions& o) {
 
 const char* batchUsage() { return usage; }
 
+namespace {
+
+// The help fits a console of 80 columns: the option names take the first
+// helpColumn, and their descriptions break between words within the rest.
+constexpr size_t helpWidth = 80;
+constexpr size_t helpColumn = 24;
+
+// text with its lines broken between words so that none is longer than
+// width (a single word longer than that stays whole).
+std::string wrapped(const std::string& text, size_t width) {
+    std::string out;
+    size_t lineStart = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t wordEnd = std::min(text.find_first_of(" \n", at), text.size());
+        const size_t lineLength = out.size() - lineStart;
+        const size_t wordLength = wordEnd - at;
+        if (lineLength > 0 && lineLength + 1 + wordLength > width) {
+            out += '\n';
+            lineStart = out.size();
+        } else if (lineLength > 0) {
+            out += ' ';
+        }
+        out.append(text, at, wordLength);
+        if (wordEnd < text.size() && text[wordEnd] == '\n') {
+            out += '\n';
+            lineStart = out.size();
+        }
+        at = wordEnd + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::optional<int> parseBatchOptions(int argc, char** argv, BatchOptions& o) {
     CLI::App app{"Runs the Caloria simulation without a window, for measurements and bit-for-bit comparisons.\n"
                  "At the end it prints steps=K balls=N seconds=S steps_per_second=R.",
@@ -251,6 +287,13 @@ std::optional<int> parseBatchOptions(int argc, char** argv, BatchOptions& o) {
         ->type_name("X")
         ->group(physics);
     app.add_option("--buoyancy", given.buoyancy, "buoyancy factor, greater than 0")->type_name("X")->group(physics);
+
+    app.get_formatter()->column_width(helpColumn);
+    for (CLI::Option* option : app.get_options()) {
+        option->description(wrapped(option->get_description(), helpWidth - helpColumn));
+    }
+    app.description(wrapped(app.get_description(), helpWidth));
+    app.footer(wrapped(app.get_footer(), helpWidth));
 
     try {
         app.parse(argc, argv);

@@ -108,6 +108,67 @@ void showComboStart(HWND combo) {
     SendMessageA(info.hwndItem, EM_SCROLLCARET, 0, 0);
 }
 
+// A drop-down narrower than its longest entry cuts the text it shows
+// closed ("Balls = 25000 radius = 2" at 150 %). Its face is widened to the
+// longest entry, its button and its edges, as far as the dialog's right
+// edge (keeping the margin it has on the left), and its list to the longest
+// entry whatever room the face has. The template's list has nothing to the
+// right of the face.
+void fitComboBox(HWND dialog, HWND combo) {
+    const LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+    if (count == CB_ERR || count <= 0) return;
+    const HFONT font = reinterpret_cast<HFONT>(SendMessageA(combo, WM_GETFONT, 0, 0));
+    int widest = 0;
+    for (LRESULT i = 0; i < count; ++i) {
+        const LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+        if (length == CB_ERR) continue;
+        std::string text(static_cast<size_t>(length) + 1, '\0');
+        SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+        text.resize(static_cast<size_t>(length));
+        const int width = textWidth(combo, font, text);
+        if (width > widest) widest = width;
+    }
+    // The field's margins, its edges and the button, and an average
+    // character to spare: a face that shows the text with nothing to spare
+    // cuts it where a font draws a little wider.
+    TEXTMETRICA metrics{};
+    {
+        const HDC dc = GetDC(combo);
+        const HGDIOBJ previous = SelectObject(dc, font);
+        GetTextMetricsA(dc, &metrics);
+        SelectObject(dc, previous);
+        ReleaseDC(combo, dc);
+    }
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetComboBoxInfo(combo, &info)) return;
+    const LRESULT margins = info.hwndItem != nullptr ? SendMessageA(info.hwndItem, EM_GETMARGINS, 0, 0) : 0;
+    const int textRoom = widest + LOWORD(margins) + HIWORD(margins) + metrics.tmAveCharWidth;
+    SendMessageA(combo, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(textRoom + 4 * GetSystemMetrics(SM_CXEDGE)), 0);
+
+    RECT face;
+    GetWindowRect(combo, &face);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&face), 2);
+    // What the face has beside its text field: edges and button.
+    const int besideText = (face.right - face.left) - (info.rcItem.right - info.rcItem.left);
+    const int wanted = textRoom + besideText;
+    RECT client;
+    GetClientRect(dialog, &client);
+    const int room = client.right - 2 * face.left;
+    const int width = wanted < room ? wanted : room;
+    if (width <= face.right - face.left) return;
+    // The height given to a drop-down is its face and its list.
+    RECT whole;
+    SendMessageA(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&whole));
+    SetWindowPos(combo, nullptr, 0, 0, width, whole.bottom - whole.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void fitComboBoxes(HWND dialog) {
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (isClass(child, "ComboBox")) fitComboBox(dialog, child);
+    }
+}
+
 }  // namespace
 
 void Win32DialogView::setItemText(int id, const std::string& text) { SetDlgItemTextA(dialog_, id, text.c_str()); }
@@ -151,7 +212,10 @@ INT_PTR CALLBACK dialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         if (logic == nullptr) return TRUE;
         Win32DialogView view(dialog);
-        return logic->initialise(view) ? TRUE : FALSE;
+        const bool focus = logic->initialise(view);
+        // Once the lists hold their entries.
+        fitComboBoxes(dialog);
+        return focus ? TRUE : FALSE;
     }
     if (message == WM_NCDESTROY) {
         freeFittedFonts(dialog);

@@ -53,7 +53,7 @@ int main() {
     const caloria::DesktopRun run = caloria::startDesktopRun();
 
     // Never freed, as the run itself.
-    auto* services = new caloria::win32::ShellServices(run.state, nullptr);
+    auto* services = new caloria::win32::ShellServices(run.state, console, nullptr);
     auto* host = new caloria::win32::DesktopHost(run.state, console, *services);
     // The console tells which way of drawing the timing chose.
     host->reportDrawModeChanges();

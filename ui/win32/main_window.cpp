@@ -8,6 +8,7 @@
 #include "app/dialog_view.h"
 #include "app/main_window_logic.h"
 #include "app/templates.h"
+#include "io/system_path.h"
 #include "render/surface_host.h"
 #include "sim/state.h"
 #include "ui/win32/dialog_runner.h"
@@ -64,7 +65,8 @@ MainWindow::MainWindow(SimulationState& state, SurfaceHost& host, Console& conso
                              },
                              [](const std::string& path) {
                                  // Above 32 when the shell found a program for the page.
-                                 return reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", path.c_str(), nullptr,
+                                 return reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open",
+                                                                                wideText(path).c_str(), nullptr,
                                                                                 nullptr, SW_SHOWNORMAL)) > 32;
                              }}) {}
 
@@ -134,7 +136,9 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
             if (text && !diskMessageOpen_) {
                 diskMessageOpen_ = true;
-                MessageBoxA(window_, text->c_str(), diskSpaceMessageTitle, MB_OK | MB_ICONWARNING);
+                // The reasons name folders, in any script.
+                MessageBoxW(window_, wideText(*text).c_str(), wideText(diskSpaceMessageTitle).c_str(),
+                            MB_OK | MB_ICONWARNING);
                 diskMessageOpen_ = false;
             }
             return 0;

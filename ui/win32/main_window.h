@@ -63,7 +63,7 @@ public:
     void setStatistics(const StatisticsRecorder* statistics) { commands_.setStatistics(statistics); }
     const StatisticsRecorder* statistics() const { return commands_.statistics(); }
     // How a written statistics report is shown: the default browser
-    // (ShellExecuteA), unless replaced (tests open no browser). True when it
+    // (ShellExecuteW), unless replaced (tests open no browser). True when it
     // was shown.
     void setReportOpener(std::function<bool(const std::string& path)> open) {
         commands_.setPageOpener(std::move(open));
