@@ -255,13 +255,16 @@ TEST(SweepCommands, ALineRemovesOldOutputsAndRecordsItsExitStatus) {
 }
 
 TEST(SweepSlurm, PathsAsSbatchTakesThem) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"/plain/slurm-%A_%a.log", "\"/plain/slurm-%%A_%%a.log\""},
-        {"/a b/it's", "\"/a b/it's\""},
-        {"/x/%j/100%", "\"/x/%%j/100%%\""},
-        {"/q\"uote/#not a comment", "\"/q\\\"uote/#not a comment\""},
+    struct Case {
+        const char* folder;
+        const char* written;
     };
-    for (const auto& [path, written] : cases) EXPECT_EQ(sbatchPath(path), written) << path;
+    for (const Case c : {Case{"/plain", "\"/plain/slurm-%A_%a.log\""},
+                         Case{"/a b/it's", "\"/a b/it's/slurm-%A_%a.log\""},
+                         Case{"/x/%j/100%", "\"/x/%%j/100%%/slurm-%A_%a.log\""},
+                         Case{"/q\"uote/#not a comment", "\"/q\\\"uote/#not a comment/slurm-%A_%a.log\""}}) {
+        EXPECT_EQ(sbatchPath(c.folder, "slurm-%A_%a.log"), c.written) << c.folder;
+    }
 }
 
 TEST(SweepSlurm, ScriptsAskWhatTheRunsNeedAndSplitPastTheArrayLimit) {
@@ -281,7 +284,7 @@ TEST(SweepSlurm, ScriptsAskWhatTheRunsNeedAndSplitPastTheArrayLimit) {
     EXPECT_EQ(arrays[2].size, 1u);
     const std::string script = slurmScript(o, "/s/commands.txt", "/s/it's 100%", arrays[1], 7);
     for (const char* line : {"#SBATCH --array=1-3%3\n", "#SBATCH --cpus-per-task=1\n", "#SBATCH --time=0:30:00\n",
-                             "#SBATCH --partition=short\n", "#SBATCH --output=\"/s/it's 100%%/slurm-%%A_%%a.log\"\n",
+                             "#SBATCH --partition=short\n", "#SBATCH --output=\"/s/it's 100%%/slurm-%A_%a.log\"\n",
                              "first=3\n", "size=3\n"}) {
         EXPECT_NE(script.find(line), std::string::npos) << line << script;
     }

@@ -8,15 +8,20 @@ namespace caloria::sweep {
 
 namespace fs = std::filesystem;
 
-std::string sbatchPath(const std::string& path) {
+std::string sbatchPath(const std::string& folder, const std::string& pattern) {
     // sbatch reads a directive's value as a word in single or double quotes,
     // where a backslash takes the next character as it is. The value is
     // then a file name pattern, where %% is a percent sign.
     std::string out = "\"";
-    for (const char c : path) {
+    for (const char c : (fs::path(folder) / "x").string()) {
         if (c == '"' || c == '\\') out += '\\';
         out += c;
         if (c == '%') out += '%';
+    }
+    out.pop_back();  // the x, there for the separator
+    for (const char c : pattern) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
     }
     return out + "\"";
 }
@@ -46,7 +51,7 @@ std::string slurmScript(const SweepOptions& options, const std::string& commands
     // Both are checked when read (letters, digits and a few signs only).
     if (!options.timeLimit.empty()) s += "#SBATCH --time=" + options.timeLimit + "\n";
     if (!options.partition.empty()) s += "#SBATCH --partition=" + options.partition + "\n";
-    s += "#SBATCH --output=" + sbatchPath((fs::path(folder) / "slurm-%A_%a.log").string()) + "\n";
+    s += "#SBATCH --output=" + sbatchPath(folder, "slurm-%A_%a.log") + "\n";
     s += "set -eu\n";
     s += "first=" + std::to_string(array.first) + "\n";
     s += "size=" + std::to_string(array.size) + "\n";

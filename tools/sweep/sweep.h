@@ -132,10 +132,11 @@ std::string manifestCsv(const SweepOptions& options, const std::vector<GridRun>&
 
 // ---- Slurm (slurm.cpp) ----
 
-// A path as an #SBATCH directive's value takes it: in double quotes, with a
-// backslash before a double quote or a backslash, and every % doubled so
-// that Slurm's file name patterns leave it alone.
-std::string sbatchPath(const std::string& path);
+// A file name pattern as an #SBATCH directive's value takes it: the folder
+// in double quotes, with a backslash before a double quote or a backslash
+// and every % doubled so that Slurm takes it as it is, then the pattern's
+// file name (like "slurm-%A_%a.log"), whose % signs Slurm fills in.
+std::string sbatchPath(const std::string& folder, const std::string& pattern);
 
 // One job array: tasks 1 to size run lines first + 1 to first + size of the
 // command file.
