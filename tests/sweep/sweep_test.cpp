@@ -389,8 +389,21 @@ TEST_F(SweepCollect, MeansOfTheSuccessesAndEveryOtherRunMarked) {
         EXPECT_EQ(lines[i].rfind(named[i].first, 0), 0u) << lines[i];
         EXPECT_NE(lines[i].find(named[i].second), std::string::npos) << lines[i];
     }
+    // The page lists the runs that are not a success, names the measure
+    // that is the same in every successful run (the time) instead of
+    // charting it, and charts the other two against the one varied factor.
     const std::string page = summaryHtml(summary);
     EXPECT_EQ(page.find("nan"), std::string::npos);
+    const size_t failedTable = page.find("<h2>Runs that are not a success</h2>");
+    ASSERT_NE(failedTable, std::string::npos);
+    for (const char* run : {"run-0003", "run-0004", "run-0005", "run-0006"}) {
+        EXPECT_NE(page.find(std::string("<td>") + run + "</td>", failedTable), std::string::npos) << run;
+    }
+    EXPECT_EQ(page.find("<td>run-0001</td>"), std::string::npos);
+    EXPECT_NE(page.find("<tr><th>time (s)</th><td class=\"n\">1.5</td>"), std::string::npos);
+    EXPECT_EQ(occurrences(page, "<svg "), 2u);
+    EXPECT_NE(page.find("<h2>Against added_heat</h2>"), std::string::npos);
+    EXPECT_NE(page.find("t_mean (°C)"), std::string::npos);
 
     // Written, with the runs that are not a success failing the collection.
     EXPECT_EQ(collect(dir.string()), 1);
@@ -410,6 +423,57 @@ TEST_F(SweepCollect, EveryRunASuccessCollectsWithExitZero) {
         EXPECT_EQ(collect(dir.string()), 1) << status;
         EXPECT_NE(test::readTextFile(dir / "summary.csv").find("run-0002,running,"), std::string::npos) << status;
     }
+}
+
+TEST(SweepPage, TwoFactorsGiveColouredDotsTheSpreadOverSeedsAndMaps) {
+    Summary summary;
+    summary.parameters = {"seed", "added_heat", "buoyancy"};
+    summary.measures = {"t_mean", "contacts", "balls"};
+    summary.settings = {{"population", "random"}, {"seeds", "1-2"}};
+    int n = 0;
+    for (const double heat : {1.2, 1.35}) {
+        for (const double buoyancy : {1.0, 2.0}) {
+            for (const double seed : {1.0, 2.0}) {
+                Summary::Row row;
+                row.run = "run-" + std::to_string(++n);
+                row.state = RunState::ok;
+                row.exitCode = 0;
+                row.parameters = {seed, heat, buoyancy};
+                row.samples = 5;
+                // t_mean: 20 + 10 (heat - 1.2) + buoyancy, seed 2 one higher;
+                // contacts apart only in the last digits.
+                row.means = {20.0 + 10.0 * (heat - 1.2) + buoyancy + (seed - 1.0), 1000.0 + n * 1e-13, 500.0};
+                summary.rows.push_back(row);
+            }
+        }
+    }
+    const std::string page = summaryHtml(summary);
+    // The settings and the varied factors at the top.
+    EXPECT_NE(page.find("<tr><th>population</th><td>random</td></tr>"), std::string::npos);
+    EXPECT_NE(page.find("<tr><th>buoyancy</th><td>varied: 1, 2</td></tr>"), std::string::npos);
+    // Constant and rounding noise named, not charted: t_mean against each factor.
+    EXPECT_NE(page.find("<tr><th>balls</th><td class=\"n\">500</td>"), std::string::npos);
+    EXPECT_NE(page.find("<tr><th>contacts</th><td class=\"n\">1000</td><td>differs only in the last digits"),
+              std::string::npos);
+    EXPECT_EQ(occurrences(page, "<svg "), 2u);
+    EXPECT_EQ(page.find("Runs that are not a success"), std::string::npos);
+    // The dots against one factor are told apart by the other.
+    const size_t againstHeat = page.find("<h2>Against added_heat</h2>");
+    const size_t againstBuoyancy = page.find("<h2>Against buoyancy</h2>");
+    ASSERT_NE(againstHeat, std::string::npos);
+    ASSERT_NE(againstBuoyancy, std::string::npos);
+    EXPECT_NE(page.substr(againstHeat, againstBuoyancy - againstHeat).find("buoyancy 2"), std::string::npos);
+    EXPECT_NE(page.find("added_heat 1.35", againstBuoyancy), std::string::npos);
+    // Mean ± standard deviation over the two seeds (21 and 22 at 1.2, 1).
+    EXPECT_NE(page.find("<td class=\"n\">21.5 ± 0.7071</td>"), std::string::npos) << page;
+    // The map: buoyancy down (highest first), heat across; the lowest cell
+    // blue, the highest red.
+    const size_t map = page.find("<caption>t_mean (°C)</caption>");
+    ASSERT_NE(map, std::string::npos);
+    const std::string table = page.substr(map, page.find("</table>", map) - map);
+    EXPECT_LT(table.find("<th>2</th>"), table.find("<th>1</th><td"));
+    EXPECT_NE(table.find("background: #3b4cc0; color: #fff\">21.5</td>"), std::string::npos) << table;
+    EXPECT_NE(table.find("background: #b40426; color: #fff\">24</td>"), std::string::npos) << table;
 }
 
 TEST_F(SweepCollect, ARunTableNamingFoldersElsewhereIsRefused) {

@@ -113,6 +113,11 @@ bool collectSummary(const std::string& folder, Summary& summary, std::string& er
         if (row.state == RunState::ok && row.samples == 0) row.state = RunState::noStatistics;
         summary.rows.push_back(row);
     }
+    bool haveSettings = false;
+    const auto settings = readCsv((fs::path(folder) / "settings.csv").string(), haveSettings);
+    for (size_t r = 1; r < settings.size(); ++r) {
+        if (settings[r].size() == 2) summary.settings.emplace_back(settings[r][0], settings[r][1]);
+    }
     // Runs that are not a success get empty means in every column.
     for (Summary::Row& row : summary.rows) {
         if (row.state != RunState::ok) {
@@ -179,6 +184,7 @@ int collect(const std::string& folder) {
     const std::vector<std::string> lines = problems(summary, folder);
     std::printf("%zu of %zu runs collected into %s and %s\n", summary.rows.size() - lines.size(), summary.rows.size(),
                 csv.c_str(), page.c_str());
+    std::fflush(stdout);
     for (const std::string& line : lines) std::fprintf(stderr, "caloria-sweep: %s\n", line.c_str());
     if (!lines.empty()) {
         std::fprintf(stderr, "caloria-sweep: %zu of %zu runs are not a success (marked in the status column of %s)\n",

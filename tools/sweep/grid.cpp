@@ -1,4 +1,5 @@
 // The grid of runs, the command line of each and the run table.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -97,6 +98,37 @@ std::string manifestCsv(const SweepOptions& o, const std::vector<GridRun>& runs)
                std::to_string(o.steps) + "," + std::to_string(averageFrom) + "," + std::to_string(run.seed);
         for (double v : run.values) (out += ',') += numberText(v);
         out += "\n";
+    }
+    return out;
+}
+
+std::string settingsCsv(const SweepOptions& o) {
+    std::string out = "setting,value\n";
+    auto add = [&](const std::string& name, const std::string& value) { out += name + "," + value + "\n"; };
+    add("population", o.population);
+    if (o.preset) add("preset", std::to_string(*o.preset));
+    if (o.count) add("balls", std::to_string(*o.count));
+    if (o.radius) add("radius", numberText(*o.radius) + " px");
+    add("steps", std::to_string(o.steps));
+    add("samples every", std::to_string(o.statsEvery ? *o.statsEvery : 10) + " steps");
+    add("averaging window", "steps " + std::to_string(o.averageFrom ? *o.averageFrom : o.steps / 2) + " to " +
+                                std::to_string(o.steps));
+    add("drawing", o.noDraw ? "off" : "on");
+    std::string seeds;
+    for (size_t i = 0; i < o.seeds.size(); ++i) {
+        // Runs of consecutive seeds as ranges.
+        size_t j = i;
+        while (j + 1 < o.seeds.size() && o.seeds[j + 1] == o.seeds[j] + 1) ++j;
+        if (!seeds.empty()) seeds += ' ';
+        seeds += std::to_string(o.seeds[i]);
+        if (j > i) (seeds += '-') += std::to_string(o.seeds[j]);
+        i = j;
+    }
+    add("seeds", seeds);
+    for (const char* coefficient : {"--added-heat", "--conduction", "--ambient-exchange", "--time-step", "--buoyancy"}) {
+        const bool given = std::any_of(o.parameters.begin(), o.parameters.end(),
+                                       [&](const Parameter& p) { return p.option == coefficient; });
+        if (!given) add(std::string(coefficient + 2), "caloria-batch's default");
     }
     return out;
 }

@@ -132,7 +132,8 @@ int runSweep(const SweepOptions& given, const std::string& programPath) {
     for (const GridRun& run : runs) commands += commandLine(options, run) + "\n";
     const std::string commandsFile = (fs::path(folder) / "commands.txt").string();
     if (!writeFile(commandsFile, commands, "command file") ||
-        !writeFile((fs::path(folder) / "runs.csv").string(), manifestCsv(options, runs), "run table")) {
+        !writeFile((fs::path(folder) / "runs.csv").string(), manifestCsv(options, runs), "run table") ||
+        !writeFile((fs::path(folder) / "settings.csv").string(), settingsCsv(options), "settings")) {
         return 1;
     }
     std::printf("%zu runs, one command line each in %s\n", runs.size(), commandsFile.c_str());

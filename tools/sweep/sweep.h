@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace caloria::sweep {
@@ -129,6 +130,9 @@ std::string commandLine(const SweepOptions& options, const GridRun& run);
 // The table of the runs (run, folder, steps, average_from, seed and the
 // parameters), read back by collect.
 std::string manifestCsv(const SweepOptions& options, const std::vector<GridRun>& runs);
+// The settings every run shares, as setting,value rows (settings.csv), for
+// the head of sweep.html.
+std::string settingsCsv(const SweepOptions& options);
 
 // ---- Slurm (slurm.cpp) ----
 
@@ -187,6 +191,8 @@ struct Summary {
     std::vector<Row> rows;
     // The run table's steps and averaging window (the first row's).
     long long steps = 0, averageFrom = 0;
+    // settings.csv, when the sweep wrote one.
+    std::vector<std::pair<std::string, std::string>> settings;
 };
 bool collectSummary(const std::string& folder, Summary& summary, std::string& error);
 std::string summaryCsv(const Summary& summary);
