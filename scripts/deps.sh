@@ -28,8 +28,10 @@ test_packages=(
   python3 librsvg2-bin parallel
   # The fuzz target (clang with libFuzzer) and ThreadSanitizer.
   clang-14 libclang-rt-14-dev libtsan2
-  # The Debian package: its man page and its dependencies.
-  help2man dpkg-dev
+  # The Debian package: its man page, its dependencies and lintian.
+  help2man dpkg-dev lintian
+  # The sweep's Slurm stage: a cluster of one node (scripts/slurm-cluster).
+  slurmctld slurmd slurm-client munge
 )
 
 case "$role" in

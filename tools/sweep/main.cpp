@@ -1,5 +1,5 @@
 // caloria-sweep: runs a grid of caloria-batch runs through GNU parallel (or
-// writes a Slurm job array), and collects their statistics.
+// writes Slurm job arrays), and collects their statistics.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,20 +7,19 @@
 #include "tools/sweep/sweep.h"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (!arguments.empty() && arguments[0] == "collect") {
-        if (arguments.size() != 2) {
-            std::fprintf(stderr, "%s", caloria::sweep::usage());
+    using namespace caloria::sweep;
+    Command command;
+    std::string text;
+    switch (parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), command, text)) {
+        case Parsed::printed:
+            std::fputs(text.c_str(), stdout);
+            return 0;
+        case Parsed::usage:
+            std::fprintf(stderr, "caloria-sweep: %s\n%s", text.c_str(), usage());
             return 2;
-        }
-        return caloria::sweep::collect(arguments[1]);
+        case Parsed::go:
+            break;
     }
-    if (!arguments.empty() && arguments[0] == "run") arguments.erase(arguments.begin());
-    caloria::sweep::SweepOptions options;
-    std::string error;
-    if (!caloria::sweep::parseSweepOptions(arguments, options, error)) {
-        std::fprintf(stderr, "caloria-sweep: %s\n%s", error.c_str(), caloria::sweep::usage());
-        return 2;
-    }
-    return caloria::sweep::runSweep(options, argv[0]);
+    if (command.kind == Command::Kind::collect) return collect(command.collectFolder);
+    return runSweep(command.options, argv[0]);
 }
