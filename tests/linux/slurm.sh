@@ -57,9 +57,11 @@ for _ in $(seq 240); do
 done
 [ -z "$(squeue -h -j "$all" -t PENDING,RUNNING,COMPLETING,CONFIGURING)" ] || fail "tasks still queued after 2 minutes"
 
-# Each task's state and exit code, from the controller.
-states() { scontrol -o show job "$1" | grep -o 'ArrayTaskId=[0-9]* .*JobState=[A-Z]* \|ExitCode=[0-9:]*' |
-  sed 's/ArrayTaskId=\([0-9]*\) .*JobState=\([A-Z]*\) /\1 \2/' | paste -d' ' - - | sort -n; }
+# Each task's state and exit code, from the controller: "task STATE ExitCode=N:S".
+states() {
+  scontrol -o show job "$1" |
+    sed -n 's/.* ArrayTaskId=\([0-9]*\) .* JobState=\([A-Z]*\) .* ExitCode=\([0-9:]*\) .*/\1 \2 ExitCode=\3/p' | sort -n
+}
 expected=("1 COMPLETED ExitCode=0:0
 2 COMPLETED ExitCode=0:0
 3 COMPLETED ExitCode=0:0
