@@ -56,11 +56,11 @@ void statsSteps(benchmark::State& bench) {
     test::QuietHost host;
     FastContactSearch search;
     StatisticsRecorder recorder({1, 0, 100000});
-    recorder.start(*state);
+    recorder.started(*state);
     for (auto _ : bench) {
-        recorder.beforeStep(*state);
+        recorder.beforeStep(*state, 0);
         runStep(*state, host, search, false, recorder.stepBudget());
-        recorder.afterStep(*state);
+        recorder.afterStep(*state, StepResult{});
     }
 }
 BENCHMARK(statsSteps)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "loop/loop.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -18,7 +19,6 @@
 #include "sim/random.h"
 #include "sim/state.h"
 #include "sim/thermal.h"
-#include "stats/recorder.h"
 
 namespace caloria {
 
@@ -257,18 +257,28 @@ StepResult runStep(SimulationState& state, LoopHost& host, ContactSearch& search
     return result;
 }
 
-void simulationThread(SimulationState& state, LoopHost& host, StatisticsRecorder* statistics) {
+void runSteps(SimulationState& state, LoopHost& host, ContactSearch& search, bool draw,
+              const std::vector<StepObserver*>& observers, int64_t steps) {
+    for (StepObserver* observer : observers) observer->started(state);
+    for (int64_t step = 1; steps < 0 || step <= steps; ++step) {
+        HeatBudget* budget = nullptr;
+        for (StepObserver* observer : observers) {
+            observer->beforeStep(state, step);
+            if (budget == nullptr) budget = observer->stepBudget();
+        }
+        const StepResult result = runStep(state, host, search, draw, budget);
+        for (StepObserver* observer : observers) observer->afterStep(state, result);
+        reportStep(host, result);
+    }
+    for (StepObserver* observer : observers) observer->finished(state);
+}
+
+void simulationThread(SimulationState& state, LoopHost& host, const std::vector<StepObserver*>& observers) {
     runStartup(state, host, seedFromClock());
     FastContactSearch search;
-    if (statistics != nullptr) statistics->start(state);
-    for (;;) {
-        if (statistics != nullptr) statistics->beforeStep(state);
-        const StepResult step =
-            runStep(state, host, search, true, statistics != nullptr ? statistics->stepBudget() : nullptr);
-        if (statistics != nullptr) statistics->afterStep(state);
-        // The S key's save and the periodic outputs have no one else to tell.
-        reportStep(host, step);
-    }
+    runSteps(state, host, search, true, observers, -1);
+    // A run with no end returns only if the loop above is broken.
+    std::abort();
 }
 
 }  // namespace caloria

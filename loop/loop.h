@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "io/io_result.h"
+#include "loop/step_observer.h"
 
 namespace caloria {
 
@@ -11,7 +12,6 @@ struct SimulationState;
 class LoopHost;
 class ContactSearch;
 struct HeatBudget;
-class StatisticsRecorder;
 
 // Seeds the random source, runs the start-up dialogs through the host, builds
 // the population unless a saved run was loaded, and hands the host's print
@@ -56,10 +56,18 @@ void reportStep(LoopHost& host, const StepResult& step);
 StepResult runStep(SimulationState& state, LoopHost& host, ContactSearch& search, bool draw = true,
                    HeatBudget* budget = nullptr);
 
-// The worker thread's body: start-up, then steps for ever, with the fast
-// contact search, each step's report handed to the host. With a recorder, the run's statistics are kept in it from
-// the state after start-up on.
+// Steps one after another, steps of them (for ever when steps is negative):
+// each observer is told around each step (loop/step_observer.h), the step is
+// run with the budget the first observer that wants one gives, and its
+// report is handed to the host (reportStep). The observers are started
+// before the first step and finished after the last. The one loop of the
+// desktop's worker and of the batch runner.
+void runSteps(SimulationState& state, LoopHost& host, ContactSearch& search, bool draw,
+              const std::vector<StepObserver*>& observers, int64_t steps);
+
+// The worker thread's body: start-up, then steps for ever with the fast
+// contact search, drawn, with the observers told around each.
 [[noreturn]] void simulationThread(SimulationState& state, LoopHost& host,
-                                   StatisticsRecorder* statistics = nullptr);
+                                   const std::vector<StepObserver*>& observers = {});
 
 }  // namespace caloria

@@ -34,7 +34,7 @@ StatisticsRecorder::StatisticsRecorder(const Settings& settings)
     recent_.clear(settings_.averageFrom >= 0 ? settings_.averageFrom : 1);
 }
 
-void StatisticsRecorder::start(const SimulationState& state) {
+void StatisticsRecorder::started(const SimulationState& state) {
     stepAir_ = state.ambientTemperature;
     pending_ = HeatBudget{};
     before_.resize(2 * static_cast<size_t>(std::max(state.balls.count, 0)));
@@ -46,7 +46,7 @@ bool StatisticsRecorder::sampled(int64_t step) const {
     return step % settings_.every == 0 || step == settings_.expectedSteps;
 }
 
-void StatisticsRecorder::beforeStep(const SimulationState& state) {
+void StatisticsRecorder::beforeStep(SimulationState& state, int64_t) {
     stepAir_ = state.ambientTemperature;
     stepTime_ = state.timeStep.get();
     haveBefore_ = sampled(step_ + 1);
@@ -57,13 +57,13 @@ void StatisticsRecorder::beforeStep(const SimulationState& state) {
     }
 }
 
-void StatisticsRecorder::afterStep(const SimulationState& state) {
+void StatisticsRecorder::afterStep(const SimulationState& state, const StepResult&) {
     ++step_;
     time_ += stepTime_;
     if (step_ % settings_.every == 0) recordSample(state);
 }
 
-void StatisticsRecorder::finish(const SimulationState& state) {
+void StatisticsRecorder::finished(const SimulationState& state) {
     if (lastSampled_ != step_) recordSample(state);
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "loop/step_observer.h"
 #include "sim/heat_budget.h"
 #include "stats/measures.h"
 #include "stats/sample_store.h"
@@ -16,7 +17,7 @@ namespace caloria {
 
 struct SimulationState;
 
-class StatisticsRecorder {
+class StatisticsRecorder : public StepObserver {
 public:
     // The periodic outputs' cadence.
     static constexpr int64_t defaultEvery = 10;
@@ -41,16 +42,16 @@ public:
     explicit StatisticsRecorder(const Settings& settings);
 
     // The sample of step 0: the state before the first step.
-    void start(const SimulationState& state);
+    void started(const SimulationState& state) override;
     // Around each step. The step is to be run with stepBudget(), which
     // gathers what each mechanism changes until the next sample. Before a
     // step that will be sampled, the balls' places are kept (16 bytes a
     // ball), for the sample's velocities.
-    void beforeStep(const SimulationState& state);
-    HeatBudget* stepBudget() { return &pending_; }
-    void afterStep(const SimulationState& state);
+    void beforeStep(SimulationState& state, int64_t step) override;
+    HeatBudget* stepBudget() override { return &pending_; }
+    void afterStep(const SimulationState& state, const StepResult& result) override;
     // A last sample at the final step, unless that step was sampled.
-    void finish(const SimulationState& state);
+    void finished(const SimulationState& state) override;
 
     // A copy of the series and the window's means so far (from any thread).
     RunStatistics snapshot() const;

@@ -29,7 +29,7 @@ protected:
         test::fixedPreset(*state, 0, 3);
         state->logFolder.set(folder.string() + "/");
         recorder = std::make_unique<StatisticsRecorder>(StatisticsRecorder::Settings{});
-        recorder->start(*state);
+        recorder->started(*state);
         sources.statistics = recorder.get();
         sources.picture = [] {
             RoomPicture picture;

@@ -48,27 +48,36 @@ const Population populations[] = {
     {"random", [](SimulationState& s) { test::randomDefault(s, 7); }},
 };
 
-// Runs steps with the recorder as the batch runner does; with saveAs, the
-// last step saves the state at the loop's own place, as --save does, and
-// with saveBeforeAs so does the step before it.
-void runRecorded(SimulationState& state, StatisticsRecorder& recorder, int steps, const fs::path& saveAs = {},
-                 const fs::path& saveBeforeAs = {}) {
-    test::QuietHost host;
-    FastContactSearch search;
-    recorder.start(state);
-    for (int step = 1; step <= steps; ++step) {
-        for (const auto& [at, path] : {std::pair{steps, saveAs}, std::pair{steps - 1, saveBeforeAs}}) {
+// Asks for a save of the state at given steps, at the loop's own place, as
+// --save does at the last one.
+class SaveAt : public StepObserver {
+public:
+    SaveAt(std::vector<std::pair<int64_t, fs::path>> saves) : saves_(std::move(saves)) {}
+    void beforeStep(SimulationState& state, int64_t step) override {
+        for (const auto& [at, path] : saves_) {
             if (step == at && !path.empty()) {
                 state.stateFileName = path.string();
                 state.saveRequested = 1;
             }
         }
-        recorder.beforeStep(state);
-        const StepResult result = runStep(state, host, search, false, recorder.stepBudget());
-        recorder.afterStep(state);
-        ASSERT_TRUE(!result.saveServed || result.save.ok) << result.save.message;
     }
-    recorder.finish(state);
+    void afterStep(const SimulationState&, const StepResult& result) override {
+        EXPECT_TRUE(!result.saveServed || result.save.ok) << result.save.message;
+    }
+
+private:
+    std::vector<std::pair<int64_t, fs::path>> saves_;
+};
+
+// Runs steps with the recorder through the step loop, as the batch runner
+// does; with saveAs, the last step saves the state, and with saveBeforeAs so
+// does the step before it.
+void runRecorded(SimulationState& state, StatisticsRecorder& recorder, int steps, const fs::path& saveAs = {},
+                 const fs::path& saveBeforeAs = {}) {
+    test::QuietHost host;
+    FastContactSearch search;
+    SaveAt saves({{steps, saveAs}, {steps - 1, saveBeforeAs}});
+    runSteps(state, host, search, false, {&saves, &recorder}, steps);
 }
 
 std::unique_ptr<SimulationState> loaded(const fs::path& path) {
@@ -274,13 +283,13 @@ TEST(Measures, MeanVerticalVelocityIsTheChangeOfMeanHeight) {
         StatisticsRecorder recorder({1, from, steps});
         test::QuietHost host;
         FastContactSearch search;
-        recorder.start(*state);
+        recorder.started(*state);
         double yBefore = 0;
         for (int step = 1; step <= steps; ++step) {
             if (step == from) yBefore = meanY(*state);
-            recorder.beforeStep(*state);
+            recorder.beforeStep(*state, 0);
             runStep(*state, host, search, false, recorder.stepBudget());
-            recorder.afterStep(*state);
+            recorder.afterStep(*state, StepResult{});
         }
         const RunStatistics run = recorder.snapshot();
         ASSERT_EQ(run.averages.samples, steps - from + 1);
@@ -439,12 +448,12 @@ TEST(HeatBudget, MechanismsAddUpToTheChangeOfTheSummedTemperature) {
         test::QuietHost host;
         FastContactSearch search;
         StatisticsRecorder recorder({3, 0, 30});
-        recorder.start(*state);
+        recorder.started(*state);
         std::vector<double> sums = {summedTemperature(*state)};
         for (int step = 1; step <= 30; ++step) {
-            recorder.beforeStep(*state);
+            recorder.beforeStep(*state, 0);
             runStep(*state, host, search, false, recorder.stepBudget());
-            recorder.afterStep(*state);
+            recorder.afterStep(*state, StepResult{});
             if (step % 3 == 0) sums.push_back(summedTemperature(*state));
         }
         const std::vector<Sample> series = recorder.snapshot().series;
@@ -553,11 +562,11 @@ TEST(Statistics, StepsAllocateNothing) {
         test::QuietHost host;
         FastContactSearch search;
         StatisticsRecorder recorder({1, averageFrom, 60});
-        recorder.start(*state);
+        recorder.started(*state);
         auto step = [&] {
-            recorder.beforeStep(*state);
+            recorder.beforeStep(*state, 0);
             runStep(*state, host, search, false, recorder.stepBudget());
-            recorder.afterStep(*state);
+            recorder.afterStep(*state, StepResult{});
         };
         for (int i = 0; i < 10; ++i) step();
         const long long before = test::allocationCount();
@@ -573,11 +582,11 @@ TEST(Statistics, AnOpenRunAveragesItsLaterPart) {
     StatisticsRecorder recorder({10, -1, 0});
     test::QuietHost host;
     FastContactSearch search;
-    recorder.start(*state);
+    recorder.started(*state);
     for (int step = 1; step <= 700; ++step) {
-        recorder.beforeStep(*state);
+        recorder.beforeStep(*state, 0);
         runStep(*state, host, search, false, recorder.stepBudget());
-        recorder.afterStep(*state);
+        recorder.afterStep(*state, StepResult{});
         if (step % 70 == 0) {
             const Averages a = recorder.snapshot().averages;
             // Its start moves on by whole samples: up to three of them late.
@@ -594,14 +603,14 @@ TEST(Statistics, CopiesTakenWhileRecordingAreWhole) {
     auto state = std::make_unique<SimulationState>();
     test::fixedPreset(*state, 2, 4);
     StatisticsRecorder recorder({1, -1, 0});
-    recorder.start(*state);
+    recorder.started(*state);
     std::thread worker([&] {
         test::QuietHost host;
         FastContactSearch search;
         for (int i = 0; i < 300; ++i) {
-            recorder.beforeStep(*state);
+            recorder.beforeStep(*state, 0);
             runStep(*state, host, search, false, recorder.stepBudget());
-            recorder.afterStep(*state);
+            recorder.afterStep(*state, StepResult{});
         }
     });
     size_t seen = 0;

@@ -126,11 +126,11 @@ TEST(SampleStore, ARecorderWithABoundKeepsIt) {
     StatisticsRecorder recorder(settings);
     test::QuietHost host;
     FastContactSearch search;
-    recorder.start(*state);
+    recorder.started(*state);
     for (int step = 1; step <= 200; ++step) {
-        recorder.beforeStep(*state);
+        recorder.beforeStep(*state, 0);
         runStep(*state, host, search, false, recorder.stepBudget());
-        recorder.afterStep(*state);
+        recorder.afterStep(*state, StepResult{});
     }
     const RunStatistics run = recorder.snapshot();
     ASSERT_LE(run.series.size(), SampleStore::smallestCapacity);

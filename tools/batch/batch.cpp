@@ -178,6 +178,36 @@ long long writeStatisticsFiles(const RunStatistics& run, const BatchOptions& opt
 
 }  // namespace
 
+namespace {
+
+// The batch runner's part in the step loop: the save asked for at the end,
+// served at the loop's own place in the last step; the files that failed and
+// those skipped, counted; the progress line.
+class BatchTally : public StepObserver {
+public:
+    BatchTally(const BatchOptions& options, ProgressLine& progress) : options_(options), progress_(progress) {}
+    void beforeStep(SimulationState& state, int64_t step) override {
+        if (step == options_.steps && !options_.saveFile.empty()) state.saveRequested = 1;
+    }
+    void afterStep(const SimulationState&, const StepResult& result) override {
+        unwrittenFiles += result.unwrittenFiles;
+        skippedOutputs += result.skippedOutputs;
+        if (result.saveServed && !result.save.ok) saveFailed = true;
+        progress_.stepDone(++steps_);
+    }
+
+    long long unwrittenFiles = 0;
+    long long skippedOutputs = 0;  // for want of disk space
+    bool saveFailed = false;
+
+private:
+    const BatchOptions& options_;
+    ProgressLine& progress_;
+    long long steps_ = 0;
+};
+
+}  // namespace
+
 int runBatch(const BatchOptions& given, RunStatistics* statistics) {
     BatchOptions options = given;
     auto state = std::make_unique<SimulationState>();
@@ -223,30 +253,21 @@ int runBatch(const BatchOptions& given, RunStatistics* statistics) {
             exitCode = 1;
         }
     }
-    long long unwrittenFiles = 0;
-    long long skippedOutputs = 0;  // for want of disk space
     const bool draw = !options.noDraw;
     const std::unique_ptr<ContactSearch> search = makeContactSearch(options.plainSearch);
     ProgressLine progress(wantProgress(options.quiet, standardErrorIsTerminal()) ? stderr : nullptr, options.steps);
+    BatchTally tally(options, progress);
     std::optional<StatisticsRecorder> recorder;
+    std::vector<StepObserver*> observers{&tally};
     if (options.keepsStatistics()) {
         recorder.emplace(StatisticsRecorder::Settings{options.statsEvery, options.averagingFrom(), options.steps});
-        recorder->start(*state);
+        observers.push_back(&*recorder);
     }
     const auto start = std::chrono::steady_clock::now();
-    for (long long step = 1; step <= options.steps; ++step) {
-        // The save is served at the loop's own place in the last step.
-        if (step == options.steps && !options.saveFile.empty()) state->saveRequested = 1;
-        if (recorder) recorder->beforeStep(*state);
-        const StepResult result = runStep(*state, host, *search, draw, recorder ? recorder->stepBudget() : nullptr);
-        if (recorder) recorder->afterStep(*state);
-        reportStep(host, result);
-        unwrittenFiles += result.unwrittenFiles;
-        skippedOutputs += result.skippedOutputs;
-        if (result.saveServed && !result.save.ok) exitCode = 1;
-        progress.stepDone(step);
-    }
-    if (recorder) recorder->finish(*state);
+    runSteps(*state, host, *search, draw, observers, options.steps);
+    long long unwrittenFiles = tally.unwrittenFiles;
+    const long long skippedOutputs = tally.skippedOutputs;
+    if (tally.saveFailed) exitCode = 1;
     host.finishDrawing();  // the last step's discs count toward the time
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     progress.finish();

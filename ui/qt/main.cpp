@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     window->show();
 
     // Started once the window is shown; nothing ever waits for it.
-    std::thread([run, host] { caloria::simulationThread(run.state, *host, &run.statistics); }).detach();
+    std::thread([run, host] { caloria::simulationThread(run.state, *host, {&run.statistics}); }).detach();
 
     caloria::endDesktopRun(run, application.exec());
 }

@@ -26,7 +26,7 @@ struct Worker {
 
 DWORD WINAPI simulationThreadStart(LPVOID parameter) {
     auto* worker = static_cast<Worker*>(parameter);
-    caloria::simulationThread(worker->run.state, worker->host, &worker->run.statistics);
+    caloria::simulationThread(worker->run.state, worker->host, {&worker->run.statistics});
     return 0;
 }
 
