@@ -11,6 +11,7 @@
 #include "io/output_file.h"
 #include "report/svg_plot.h"
 #include "sim/thermal.h"
+#include "stats/columns.h"
 #include "stats/csv.h"
 
 namespace caloria {
@@ -99,16 +100,18 @@ std::vector<double> times(const std::vector<Sample>& samples) {
 
 // A column over the run's time; where samples were merged, with the band of
 // their lowest and highest values.
-plot::Series timeSeries(const RunStatistics& data, const std::string& name, uint32_t colour, double Sample::*field) {
+plot::Series timeSeries(const RunStatistics& data, const std::string& name, uint32_t colour, const char* column) {
+    const SeriesColumn* c = findSeriesColumn(column);
     plot::Series series;
     series.name = name;
     series.colour = colour;
+    if (c == nullptr) return series;
     series.x = times(data.series);
-    for (const Sample& s : data.series) series.y.push_back(s.*field);
+    for (const Sample& s : data.series) series.y.push_back(c->value(s));
     if (data.bounds.size() == data.series.size()) {
         for (const SampleBounds& b : data.bounds) {
-            series.low.push_back(b.low.*field);
-            series.high.push_back(b.high.*field);
+            series.low.push_back(c->value(b.low));
+            series.high.push_back(c->value(b.high));
         }
     }
     return series;
@@ -142,12 +145,12 @@ std::string temperatureChart(const RunStatistics& data) {
     // on them for most of a run, stay off the frame.
     chart.y.low = coolestAir - 5.0;
     chart.y.high = hottestAir + 5.0;
-    chart.series.push_back(timeSeries(data, "max", scale(hottestAir), &Sample::tMax));
-    chart.series.push_back(timeSeries(data, "mean", scale(25.0), &Sample::tMean));
-    chart.series.push_back(timeSeries(data, "min", scale(coolestAir), &Sample::tMin));
+    chart.series.push_back(timeSeries(data, "max", scale(hottestAir), "t_max"));
+    chart.series.push_back(timeSeries(data, "mean", scale(25.0), "t_mean"));
+    chart.series.push_back(timeSeries(data, "min", scale(coolestAir), "t_min"));
     // The air starts at the lower limit, on the min line: drawn last, wider
     // and dark, so it shows over it.
-    plot::Series air = timeSeries(data, "air", black, &Sample::airTemperature);
+    plot::Series air = timeSeries(data, "air", black, "air_temperature");
     air.dashed = true;
     air.width = 2.2;
     chart.series.push_back(air);
@@ -158,14 +161,14 @@ std::string motionChart(const RunStatistics& data) {
     plot::Chart chart = timeChart(data, "Motion", "speed (px/s)");
     chart.zeroLine = true;
     chart.y.includeZero = true;
-    chart.series.push_back(timeSeries(data, "RMS speed", black, &Sample::rmsSpeed));
-    chart.series.push_back(timeSeries(data, "circulation", scale(25.0), &Sample::circulation));
+    chart.series.push_back(timeSeries(data, "RMS speed", black, "rms_speed"));
+    chart.series.push_back(timeSeries(data, "circulation", scale(25.0), "circulation"));
     return plot::lineChart(chart);
 }
 
 std::string heatHeightChart(const RunStatistics& data) {
     plot::Chart chart = timeChart(data, "Height of the heat", "height above the floor (px)");
-    chart.series.push_back(timeSeries(data, "", scale(30.0), &Sample::heatHeight));
+    chart.series.push_back(timeSeries(data, "", scale(30.0), "heat_height"));
     return plot::lineChart(chart);
 }
 

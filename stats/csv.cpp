@@ -4,11 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "stats/columns.h"
+
 namespace caloria {
 
-const char* const seriesCsvHeader =
-    "step,time,air_temperature,balls,t_mean,t_min,t_max,t_std,rms_speed,max_speed,kinetic_energy,circulation,"
-    "heat_height,heater,upper_limit,ceiling,walls,ambient,lower_limit,contacts";
 const char* const profileCsvHeader = "band,height,balls,area_fraction,t_mean,vx_mean,vy_mean";
 const char* const fieldCsvHeader = "column,row,balls,t_mean,vx_mean,vy_mean";
 
@@ -62,32 +61,28 @@ double bandHeight(int band) {
     return fieldRows * fieldCellSize - (band * profileBandHeight + profileBandHeight / 2.0);
 }
 
+std::string seriesCsvHeader() {
+    std::string header;
+    for (const SeriesColumn& column : seriesColumns) {
+        if (!header.empty()) header += ',';
+        header += column.name;
+    }
+    return header;
+}
+
 std::string seriesCsv(const std::vector<Sample>& series) {
-    std::string out = seriesCsvHeader;
+    std::string out = seriesCsvHeader();
     out += '\n';
     for (const Sample& s : series) {
-        const HeatBudget& b = s.budget;
-        Row(out)
-            .whole(s.step)
-            .number(s.time)
-            .number(s.airTemperature)
-            .whole(s.balls)
-            .number(s.tMean)
-            .number(s.tMin)
-            .number(s.tMax)
-            .number(s.tStd)
-            .number(s.rmsSpeed)
-            .number(s.maxSpeed)
-            .number(s.kineticEnergy)
-            .number(s.circulation)
-            .number(s.heatHeight)
-            .number(b.heater)
-            .number(b.upperLimit)
-            .number(b.ceiling)
-            .number(b.walls)
-            .number(b.ambient)
-            .number(b.lowerLimit)
-            .number(b.contacts);
+        Row row(out);
+        for (const SeriesColumn& column : seriesColumns) {
+            const double value = column.value(s);
+            if (column.whole) {
+                row.whole(static_cast<int64_t>(value));
+            } else {
+                row.number(value);
+            }
+        }
     }
     return out;
 }

@@ -9,8 +9,9 @@
 
 namespace caloria {
 
-// The header rows, without their line ends.
-extern const char* const seriesCsvHeader;
+// The header rows, without their line ends; the series' from its table of
+// columns (stats/columns.h).
+std::string seriesCsvHeader();
 extern const char* const profileCsvHeader;
 extern const char* const fieldCsvHeader;
 

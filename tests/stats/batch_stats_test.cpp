@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "stats/columns.h"
 #include "stats/csv.h"
 #include "tests/support/batch.h"
 #include "tests/support/files.h"
@@ -86,7 +88,7 @@ TEST_F(BatchStats, CsvFilesHaveTheirHeadersAndRows) {
     EXPECT_EQ(field[0], "column,row,balls,t_mean,vx_mean,vy_mean");
     EXPECT_EQ(field[1].rfind("0,0,", 0), 0u);
     EXPECT_EQ(field[800].rfind("39,19,", 0), 0u);
-    EXPECT_EQ(series[0], caloria::seriesCsvHeader);
+    EXPECT_EQ(series[0], caloria::seriesCsvHeader());
 }
 
 // On a Mixed run, warm air rises in the middle and sinks at the walls: the
@@ -109,6 +111,43 @@ TEST_F(BatchStats, TheCirculationOfAMixedRunIsPositive) {
     }
     EXPECT_EQ(samples, 31);
     EXPECT_GT(sum / samples, 0.02);
+}
+
+// The series' header and rows come from one table: every column once, each
+// field of a row the value its column names.
+TEST(StatsCsv, HeaderAndRowsFollowTheTableOfColumns) {
+    caloria::Sample s;
+    s.step = 40;
+    s.time = 6.4;
+    s.balls = 7;
+    double v = 1.0;
+    for (double* field : {&s.airTemperature, &s.tMean, &s.tMin, &s.tMax, &s.tStd, &s.rmsSpeed, &s.maxSpeed,
+                          &s.kineticEnergy, &s.circulation, &s.heatHeight, &s.budget.heater, &s.budget.upperLimit,
+                          &s.budget.ceiling, &s.budget.walls, &s.budget.ambient, &s.budget.lowerLimit,
+                          &s.budget.contacts}) {
+        *field = v += 1.25;
+    }
+    std::istringstream text(caloria::seriesCsv({s}));
+    std::string header, row;
+    std::getline(text, header);
+    std::getline(text, row);
+    std::istringstream names(header), values(row);
+    std::set<std::string> seen;
+    size_t columns = 0;
+    for (std::string name, value; std::getline(names, name, ',') && std::getline(values, value, ',');) {
+        const caloria::SeriesColumn* column = caloria::findSeriesColumn(name);
+        ASSERT_NE(column, nullptr) << name;
+        EXPECT_TRUE(seen.insert(name).second) << name << " twice";
+        EXPECT_EQ(std::stod(value), column->value(s)) << name;
+        ++columns;
+    }
+    EXPECT_EQ(columns, caloria::seriesColumns.size());
+    EXPECT_EQ(seen.size(), std::set<double>({s.airTemperature, s.tMean, s.tMin, s.tMax, s.tStd, s.rmsSpeed,
+                                             s.maxSpeed, s.kineticEnergy, s.circulation, s.heatHeight,
+                                             s.budget.heater, s.budget.upperLimit, s.budget.ceiling,
+                                             s.budget.walls, s.budget.ambient, s.budget.lowerLimit,
+                                             s.budget.contacts})
+                               .size() + 3);  // and step, time, balls
 }
 
 // A cell no ball visited has empty means; numbers read back exactly.

@@ -453,7 +453,7 @@ TEST(SweepPage, TwoFactorsGiveColouredDotsTheSpreadOverSeedsAndMaps) {
     EXPECT_NE(page.find("<tr><th>buoyancy</th><td>varied: 1, 2</td></tr>"), std::string::npos);
     // Constant and rounding noise named, not charted: t_mean against each factor.
     EXPECT_NE(page.find("<tr><th>balls</th><td class=\"n\">500</td>"), std::string::npos);
-    EXPECT_NE(page.find("<tr><th>contacts</th><td class=\"n\">1000</td><td>differs only in the last digits"),
+    EXPECT_NE(page.find("<tr><th>contacts (°C over balls)</th><td class=\"n\">1000</td><td>differs only in the last digits"),
               std::string::npos);
     EXPECT_EQ(occurrences(page, "<svg "), 2u);
     EXPECT_EQ(page.find("Runs that are not a success"), std::string::npos);

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "report/svg_plot.h"
+#include "stats/columns.h"
 #include "tools/sweep/sweep.h"
 
 namespace caloria::sweep {
@@ -27,28 +28,11 @@ std::string shortNumber(double v) {
     return std::string(buffer, end);
 }
 
-// The unit of a column of stats.csv, by its name; empty when it has none
-// or is not known here.
+// The unit of a column of stats.csv, from the statistics' own table, or of a
+// varied coefficient; empty when it has none or is not known here.
 std::string unitOf(const std::string& column) {
-    static const std::map<std::string, std::string> units = {
-        {"time", "s"},
-        {"air_temperature", "°C"},
-        {"t_mean", "°C"},
-        {"t_min", "°C"},
-        {"t_max", "°C"},
-        {"t_std", "°C"},
-        {"heat_height", "px above the floor"},
-        {"circulation", "px/s"},
-        {"heater", "°C over balls"},
-        {"upper_limit", "°C over balls"},
-        {"ceiling", "°C over balls"},
-        {"walls", "°C over balls"},
-        {"ambient", "°C over balls"},
-        {"lower_limit", "°C over balls"},
-        {"time_step", "s"},
-    };
-    if (const auto unit = units.find(column); unit != units.end()) return unit->second;
-    if (column.find("speed") != std::string::npos || column.find("velocity") != std::string::npos) return "px/s";
+    if (const SeriesColumn* c = findSeriesColumn(column)) return c->unit;
+    if (column == "time_step") return "s";
     return "";
 }
 
