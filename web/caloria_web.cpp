@@ -8,6 +8,7 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -51,7 +52,9 @@ std::string jsonText(const std::string& text) {
     return out + "\"";
 }
 
+// A number for JSON, which has none for what is not finite: null.
 std::string jsonNumber(double value) {
+    if (!std::isfinite(value)) return "null";
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%.17g", value);
     return buffer;
