@@ -32,6 +32,9 @@ test_packages=(
   help2man dpkg-dev lintian
   # The sweep's Slurm stage: a cluster of one node (scripts/slurm-cluster).
   slurmctld slurmd slurm-client munge
+  # The web stage: Emscripten (with Node.js and its acorn), and Chromium for
+  # the page in a real browser.
+  emscripten nodejs node-acorn chromium
 )
 
 case "$role" in

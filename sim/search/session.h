@@ -38,6 +38,7 @@
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "sim/bins.h"
@@ -215,7 +216,9 @@ inline void refreshGathered(Session& s, int32_t item, int32_t slot, const Ball& 
 // Whether a copy of a place is still the place, to the bit (values that are
 // not numbers included).
 inline bool samePlace(double copy, double place) {
-    return std::bit_cast<uint64_t>(copy) == std::bit_cast<uint64_t>(place);
+    // memcmp rather than std::bit_cast, which the C++ library of the web
+    // build (Emscripten 3.1.6) lacks; both compile to one integer compare.
+    return std::memcmp(&copy, &place, sizeof copy) == 0;
 }
 
 // The searches (searches.cpp). Each leaves what the sweep keeps of every ball
