@@ -257,19 +257,23 @@ StepResult runStep(SimulationState& state, LoopHost& host, ContactSearch& search
     return result;
 }
 
+StepResult observedStep(SimulationState& state, LoopHost& host, ContactSearch& search, bool draw,
+                        const std::vector<StepObserver*>& observers, int64_t step) {
+    HeatBudget* budget = nullptr;
+    for (StepObserver* observer : observers) {
+        observer->beforeStep(state, step);
+        if (budget == nullptr) budget = observer->stepBudget();
+    }
+    StepResult result = runStep(state, host, search, draw, budget);
+    for (StepObserver* observer : observers) observer->afterStep(state, result);
+    reportStep(host, result);
+    return result;
+}
+
 void runSteps(SimulationState& state, LoopHost& host, ContactSearch& search, bool draw,
               const std::vector<StepObserver*>& observers, int64_t steps) {
     for (StepObserver* observer : observers) observer->started(state);
-    for (int64_t step = 1; steps < 0 || step <= steps; ++step) {
-        HeatBudget* budget = nullptr;
-        for (StepObserver* observer : observers) {
-            observer->beforeStep(state, step);
-            if (budget == nullptr) budget = observer->stepBudget();
-        }
-        const StepResult result = runStep(state, host, search, draw, budget);
-        for (StepObserver* observer : observers) observer->afterStep(state, result);
-        reportStep(host, result);
-    }
+    for (int64_t step = 1; steps < 0 || step <= steps; ++step) observedStep(state, host, search, draw, observers, step);
     for (StepObserver* observer : observers) observer->finished(state);
 }
 

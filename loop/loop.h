@@ -65,6 +65,11 @@ StepResult runStep(SimulationState& state, LoopHost& host, ContactSearch& search
 void runSteps(SimulationState& state, LoopHost& host, ContactSearch& search, bool draw,
               const std::vector<StepObserver*>& observers, int64_t steps);
 
+// One step of that loop, the step-th: for a caller that runs its steps in
+// slices (the web page) and tells the observers' started itself.
+StepResult observedStep(SimulationState& state, LoopHost& host, ContactSearch& search, bool draw,
+                        const std::vector<StepObserver*>& observers, int64_t step);
+
 // The worker thread's body: start-up, then steps for ever with the fast
 // contact search, drawn, with the observers told around each.
 [[noreturn]] void simulationThread(SimulationState& state, LoopHost& host,

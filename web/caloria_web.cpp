@@ -181,7 +181,7 @@ public:
         StatisticsRecorder::Settings settings;
         settings.maxSamples = StatisticsRecorder::desktopSamples;
         recorder_.emplace(settings);
-        recorder_->start(*state_);
+        recorder_->started(*state_);
         host_->repaintAll();
         return {};
     }
@@ -199,11 +199,7 @@ public:
     std::string steps(int count) {
         std::string save;
         for (int i = 0; i < count && host_; ++i) {
-            recorder_->beforeStep(*state_);
-            const StepResult result = runStep(*state_, *host_, *search_, true, recorder_->stepBudget());
-            recorder_->afterStep(*state_);
-            reportStep(*host_, result);
-            ++stepsRun_;
+            const StepResult result = observedStep(*state_, *host_, *search_, true, {&*recorder_}, ++stepsRun_);
             if (result.saveServed) save = result.save.ok ? "ok" : result.save.message;
         }
         return save;
