@@ -5,11 +5,11 @@
 #include "app/dialogs.h"
 #include "app/main_window_logic.h"
 #include "app/statistics_report.h"
-#include "sim/state.h"
+#include "loop/run_state.h"
 
 namespace caloria {
 
-DesktopCommands::DesktopCommands(SimulationState& state, Console& console, DialogServices& services,
+DesktopCommands::DesktopCommands(RunState& state, Console& console, DialogServices& services,
                                  ShownSurface surface, ShellActions actions)
     : state_(state), console_(console), services_(services), surface_(std::move(surface)), actions_(std::move(actions)) {}
 

@@ -9,7 +9,7 @@
 
 namespace caloria {
 
-struct SimulationState;
+struct RunState;
 class StatisticsRecorder;
 class Console;
 class DialogLogic;
@@ -46,7 +46,7 @@ struct ShellActions {
 
 class DesktopCommands {
 public:
-    DesktopCommands(SimulationState& state, Console& console, DialogServices& services, ShownSurface surface,
+    DesktopCommands(RunState& state, Console& console, DialogServices& services, ShownSurface surface,
                     ShellActions actions);
 
     // A menu or accelerator command (its low 16 bits); false when it is none
@@ -71,7 +71,7 @@ public:
     void setPageOpener(std::function<bool(const std::string& path)> open) { actions_.openPage = std::move(open); }
 
 private:
-    SimulationState& state_;
+    RunState& state_;
     Console& console_;
     DialogServices& services_;
     ShownSurface surface_;

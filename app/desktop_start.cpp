@@ -5,7 +5,7 @@
 
 #include "app/process_end.h"
 #include "io/start_folder.h"
-#include "sim/state.h"
+#include "loop/run_state.h"
 #include "stats/recorder.h"
 
 namespace caloria {
@@ -22,7 +22,7 @@ void prepareDesktopConsole() {
 
 DesktopRun startDesktopRun() {
     std::setlocale(LC_NUMERIC, "C");
-    auto* state = new SimulationState;
+    auto* state = new RunState;
     anchorToStartFolder(*state);
     // A sample every 10 steps with a window that follows the run, in a series
     // of bounded size: the desktop runs for as long as it is left open.

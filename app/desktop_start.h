@@ -5,14 +5,14 @@
 // endDesktopRun when the message loop ends.
 namespace caloria {
 
-struct SimulationState;
+struct RunState;
 class StatisticsRecorder;
 
 // What the worker and the window share for the whole run. Never freed: the
 // worker uses it until the process ends, and the process ends without running
 // destructors.
 struct DesktopRun {
-    SimulationState& state;
+    RunState& state;
     // Sampled at the periodic outputs' cadence; with no end to the run,
     // averaged over its later part.
     StatisticsRecorder& statistics;

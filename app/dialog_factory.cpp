@@ -4,7 +4,7 @@
 
 namespace caloria {
 
-std::unique_ptr<DialogLogic> makeDialogLogic(int templateId, SimulationState& state, Console& console,
+std::unique_ptr<DialogLogic> makeDialogLogic(int templateId, RunState& state, Console& console,
                                              DialogServices& services) {
     switch (templateId) {
         case aboutTemplateId:

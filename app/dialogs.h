@@ -9,7 +9,7 @@
 #include <string>
 
 #include "loop/loop_host.h"
-#include "sim/state.h"
+#include "loop/run_state.h"
 #include "app/console.h"
 #include "app/dialog_view.h"
 
@@ -24,18 +24,18 @@ int32_t readCount(const std::string& text);
 // The settings line printed by "Parameters" and "Random size population" on
 // OK: ballCount, ballRadius, conduction, ambientExchange, addedHeat, timeStep,
 // buoyancyFactor, with its line end.
-std::string settingsLine(const SimulationState& state);
+std::string settingsLine(const RunState& state);
 
 // "Logging", template 126.
 class LoggingDialog final : public DialogLogic {
 public:
-    LoggingDialog(SimulationState& state, Console& console, DialogServices& services);
+    LoggingDialog(RunState& state, Console& console, DialogServices& services);
     const DialogTemplate& dialogTemplate() const override;
     bool initialise(DialogView& view) override;
     bool command(DialogView& view, int id, int notification) override;
 
 private:
-    SimulationState& state_;
+    RunState& state_;
     Console& console_;
     DialogServices& services_;
 };
@@ -43,7 +43,7 @@ private:
 // "Population choice", template 125.
 class PopulationChoiceDialog final : public DialogLogic {
 public:
-    PopulationChoiceDialog(SimulationState& state, Console& console, DialogServices& services);
+    PopulationChoiceDialog(RunState& state, Console& console, DialogServices& services);
     ~PopulationChoiceDialog() override;
     const DialogTemplate& dialogTemplate() const override;
     bool initialise(DialogView& view) override;
@@ -58,7 +58,7 @@ private:
     // settings a state file carries are io's to list.
     struct BeforeLoad;
 
-    SimulationState& state_;
+    RunState& state_;
     Console& console_;  // a load's problems and notices
     DialogServices& services_;
     int selectedRadio_ = idFixedSize;  // the radio button of the type that stands
@@ -78,28 +78,28 @@ std::string countAboveCeilingMessage();
 // "Fixed size population", template 121.
 class FixedSizeDialog final : public DialogLogic {
 public:
-    explicit FixedSizeDialog(SimulationState& state);
-    FixedSizeDialog(SimulationState& state, DialogServices& services);
+    explicit FixedSizeDialog(RunState& state);
+    FixedSizeDialog(RunState& state, DialogServices& services);
     const DialogTemplate& dialogTemplate() const override;
     bool initialise(DialogView& view) override;
     bool command(DialogView& view, int id, int notification) override;
 
 private:
-    SimulationState& state_;
+    RunState& state_;
     DialogServices* services_ = nullptr;
 };
 
 // "Random size population", template 122.
 class RandomSizeDialog final : public DialogLogic {
 public:
-    RandomSizeDialog(SimulationState& state, Console& console);
-    RandomSizeDialog(SimulationState& state, Console& console, DialogServices& services);
+    RandomSizeDialog(RunState& state, Console& console);
+    RandomSizeDialog(RunState& state, Console& console, DialogServices& services);
     const DialogTemplate& dialogTemplate() const override;
     bool initialise(DialogView& view) override;
     bool command(DialogView& view, int id, int notification) override;
 
 private:
-    SimulationState& state_;
+    RunState& state_;
     Console& console_;
     DialogServices* services_ = nullptr;
 };
@@ -108,14 +108,14 @@ private:
 // three counts together stay within the ceiling.
 class MixedSizeDialog final : public DialogLogic {
 public:
-    MixedSizeDialog(SimulationState& state, Console& console);
-    MixedSizeDialog(SimulationState& state, Console& console, DialogServices& services);
+    MixedSizeDialog(RunState& state, Console& console);
+    MixedSizeDialog(RunState& state, Console& console, DialogServices& services);
     const DialogTemplate& dialogTemplate() const override;
     bool initialise(DialogView& view) override;
     bool command(DialogView& view, int id, int notification) override;
 
 private:
-    SimulationState& state_;
+    RunState& state_;
     Console& console_;
     DialogServices* services_ = nullptr;
 };
@@ -124,7 +124,7 @@ private:
 // display format.
 struct ParameterColumn {
     const char* label;
-    Relaxed<double> SimulationState::*field;
+    Relaxed<double> RunState::*field;
     int valueId;
     int largerId;
     int smallerId;
@@ -143,8 +143,8 @@ const ParameterColumn* parameterColumnOf(int valueId);
 // "Parameters", template 124. Without services, OK asks for no repaint.
 class ParametersDialog final : public DialogLogic {
 public:
-    ParametersDialog(SimulationState& state, Console& console);
-    ParametersDialog(SimulationState& state, Console& console, DialogServices& services);
+    ParametersDialog(RunState& state, Console& console);
+    ParametersDialog(RunState& state, Console& console, DialogServices& services);
     const DialogTemplate& dialogTemplate() const override;
     bool initialise(DialogView& view) override;
     bool command(DialogView& view, int id, int notification) override;
@@ -157,7 +157,7 @@ public:
 private:
     void store(DialogView& view, const ParameterColumn& column, double value);
 
-    SimulationState& state_;
+    RunState& state_;
     Console& console_;
     DialogServices* services_ = nullptr;
 };
@@ -177,7 +177,7 @@ private:
 
 // The logic of template templateId; null for an id that is not a dialog of
 // the program.
-std::unique_ptr<DialogLogic> makeDialogLogic(int templateId, SimulationState& state, Console& console,
+std::unique_ptr<DialogLogic> makeDialogLogic(int templateId, RunState& state, Console& console,
                                              DialogServices& services);
 
 // The template of a start-up dialog the simulation asks for.

@@ -1,11 +1,11 @@
 #include "app/folder_chooser.h"
 
 #include "app/main_window_logic.h"
-#include "sim/state.h"
+#include "loop/run_state.h"
 
 namespace caloria {
 
-FolderChooserServices::FolderChooserServices(SimulationState& state) : state_(state) {}
+FolderChooserServices::FolderChooserServices(RunState& state) : state_(state) {}
 
 void FolderChooserServices::chooseLogFolder() {
     state_.logFolder.set(std::string());

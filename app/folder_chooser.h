@@ -11,7 +11,7 @@
 
 namespace caloria {
 
-struct SimulationState;
+struct RunState;
 
 class FolderChooserServices : public DialogServices {
 public:
@@ -20,7 +20,7 @@ public:
         std::string fileName;  // as files are opened by: the file system's encoding of it
     };
 
-    explicit FolderChooserServices(SimulationState& state);
+    explicit FolderChooserServices(RunState& state);
 
     // Files named while the chooser is open carry no folder, as after a
     // cancel; the output folder stays empty unless the user confirms a path.
@@ -34,7 +34,7 @@ protected:
     virtual std::optional<ChosenPath> askForPath() = 0;
 
 private:
-    SimulationState& state_;
+    RunState& state_;
     // The start-up dialogs of one shell use the chooser on the worker, the
     // menu on the window thread.
     mutable std::mutex mutex_;

@@ -19,7 +19,7 @@ void toggleFlag(Relaxed<uint8_t>& flag, const char* name, Console& console) {
 
 bool buoyancyAllowed(double value) { return value > 0.0 && value <= std::numeric_limits<double>::max(); }
 
-KeyOutcome handleKey(SimulationState& state, Console& console, int virtualKeyCode) {
+KeyOutcome handleKey(RunState& state, Console& console, int virtualKeyCode) {
     // Clearing bit 0x20 folds six further keys onto the letters; they are
     // meant to act the same.
     switch (virtualKeyCode & ~0x20) {
@@ -57,7 +57,7 @@ KeyOutcome handleKey(SimulationState& state, Console& console, int virtualKeyCod
     }
 }
 
-void handleLeftButtonRelease(SimulationState& state) { state.repaintRequest = 0; }
+void handleLeftButtonRelease(RunState& state) { state.repaintRequest = 0; }
 
 MenuAction menuCommandAction(int command) {
     switch (command & 0xFFFF) {

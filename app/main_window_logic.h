@@ -3,7 +3,7 @@
 // any window: the Qt shell maps its events onto these.
 #include <string>
 
-#include "sim/state.h"
+#include "loop/run_state.h"
 #include "app/console.h"
 
 namespace caloria {
@@ -34,7 +34,7 @@ enum class KeyOutcome {
 // A key press (or auto-repeat) with its virtual-key code. The code is taken
 // with bit 0x20 cleared, so F1, F2, F3, F4, F6, keypad 4 and keypad 6 act
 // like P, Q, R, S, U, D and F.
-KeyOutcome handleKey(SimulationState& state, Console& console, int virtualKeyCode);
+KeyOutcome handleKey(RunState& state, Console& console, int virtualKeyCode);
 
 // Whether a buoyancy given as a number is one the keys could leave: D puts 1
 // in place of a value that is not greater than 0, and U adds 0.5 without
@@ -42,7 +42,7 @@ KeyOutcome handleKey(SimulationState& state, Console& console, int virtualKeyCod
 bool buoyancyAllowed(double value);
 
 // A release of the left button: ask the worker for one full repaint.
-void handleLeftButtonRelease(SimulationState& state);
+void handleLeftButtonRelease(RunState& state);
 
 enum class MenuAction {
     NotACommand,     // pass to the default handling

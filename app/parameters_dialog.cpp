@@ -9,13 +9,13 @@ const std::array<ParameterColumn, 4>& parameterColumns() {
     // The help text names 0.9999 for ambient and 0.1 for time; the buttons
     // allow 1.0 and 0.001.
     static const std::array<ParameterColumn, 4> columns = {{
-        {"Conduction", &SimulationState::conduction, idConductionValue, idConductionLarger, idConductionSmaller,
+        {"Conduction", &RunState::conduction, idConductionValue, idConductionLarger, idConductionSmaller,
          0.0001, 0.9999, 0.92, "%8.4f"},
-        {"Ambient", &SimulationState::ambientExchange, idAmbientValue, idAmbientLarger, idAmbientSmaller, 0.000001,
+        {"Ambient", &RunState::ambientExchange, idAmbientValue, idAmbientLarger, idAmbientSmaller, 0.000001,
          1.0, 0.93, "%9.6f"},
-        {"Added Heat", &SimulationState::addedHeat, idAddedHeatValue, idAddedHeatLarger, idAddedHeatSmaller, 0.001,
+        {"Added Heat", &RunState::addedHeat, idAddedHeatValue, idAddedHeatLarger, idAddedHeatSmaller, 0.001,
          2.5, 0.5, "%5.3f"},
-        {"Time", &SimulationState::timeStep, idTimeValue, idTimeLarger, idTimeSmaller, 0.001, 0.5, 0.001, "%5.3f"},
+        {"Time", &RunState::timeStep, idTimeValue, idTimeLarger, idTimeSmaller, 0.001, 0.5, 0.001, "%5.3f"},
     }};
     return columns;
 }
@@ -31,9 +31,9 @@ const ParameterColumn* parameterColumnOf(int valueId) {
     return nullptr;
 }
 
-ParametersDialog::ParametersDialog(SimulationState& state, Console& console) : state_(state), console_(console) {}
+ParametersDialog::ParametersDialog(RunState& state, Console& console) : state_(state), console_(console) {}
 
-ParametersDialog::ParametersDialog(SimulationState& state, Console& console, DialogServices& services)
+ParametersDialog::ParametersDialog(RunState& state, Console& console, DialogServices& services)
     : state_(state), console_(console), services_(&services) {}
 
 const DialogTemplate& ParametersDialog::dialogTemplate() const { return *findDialogTemplate(parametersTemplateId); }

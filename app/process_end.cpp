@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "sim/state.h"
+#include "loop/run_state.h"
 
 namespace caloria {
 
-void endProcess(SimulationState& state, int code) {
+void endProcess(RunState& state, int code) {
     // Held until the end: the worker finishes the file it has open and cannot
     // begin another.
     state.fileWriteLock.lock();

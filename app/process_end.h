@@ -4,10 +4,10 @@
 // never cutting a file the worker is writing either.
 namespace caloria {
 
-struct SimulationState;
+struct RunState;
 
 // Waits until no file is being written, keeps any new one from starting,
 // flushes the console and ends the process with code.
-[[noreturn]] void endProcess(SimulationState& state, int code = 0);
+[[noreturn]] void endProcess(RunState& state, int code = 0);
 
 }  // namespace caloria

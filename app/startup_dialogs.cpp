@@ -38,7 +38,7 @@ std::string countAboveCeilingMessage() {
     return formatText("A run holds at most %d balls.\nPlease enter a smaller count.", ballCountCeiling);
 }
 
-std::string settingsLine(const SimulationState& state) {
+std::string settingsLine(const RunState& state) {
     return formatText("%d %3.1f %8.4f %8.5f %4.2f %4.2f %3.1f\n", state.ballCount, state.ballRadius,
                       state.conduction.get(), state.ambientExchange.get(), state.addedHeat.get(),
                       state.timeStep.get(), state.buoyancyFactor.get());
@@ -48,21 +48,21 @@ namespace {
 
 // The radius buttons of the Fixed and Random dialogs: a step of 0.2 up or 0.1
 // down, held at the limits by strict comparisons.
-void radiusLarger(SimulationState& state, DialogView& view, double upperLimit) {
+void radiusLarger(RunState& state, DialogView& view, double upperLimit) {
     double r = 0.2 + state.ballRadius;
     if (r > upperLimit) r = upperLimit;
     state.ballRadius = r;
     view.setItemText(idRadiusDisplay, formatText("%3.1f", r));
 }
 
-void radiusSmaller(SimulationState& state, DialogView& view) {
+void radiusSmaller(RunState& state, DialogView& view) {
     double r = state.ballRadius - 0.1;
     if (r < 0.5) r = 0.5;
     state.ballRadius = r;
     view.setItemText(idRadiusDisplay, formatText("%3.1f", r));
 }
 
-void showCountAndRadius(const SimulationState& state, DialogView& view) {
+void showCountAndRadius(const RunState& state, DialogView& view) {
     view.setItemText(idBallCount, formatText("%d", state.ballCount));
     view.setItemText(idRadiusDisplay, formatText("%3.1f", state.ballRadius));
 }
@@ -82,7 +82,7 @@ int64_t ballsOf(int32_t count) { return count > 0 ? count : 0; }
 
 // ---------------------------------------------------------------- Logging
 
-LoggingDialog::LoggingDialog(SimulationState& state, Console& console, DialogServices& services)
+LoggingDialog::LoggingDialog(RunState& state, Console& console, DialogServices& services)
     : state_(state), console_(console), services_(services) {}
 
 const DialogTemplate& LoggingDialog::dialogTemplate() const { return *findDialogTemplate(loggingTemplateId); }
@@ -120,7 +120,7 @@ struct PopulationChoiceDialog::BeforeLoad {
     ParsedState settings;  // no balls
 };
 
-PopulationChoiceDialog::PopulationChoiceDialog(SimulationState& state, Console& console, DialogServices& services)
+PopulationChoiceDialog::PopulationChoiceDialog(RunState& state, Console& console, DialogServices& services)
     : state_(state), console_(console), services_(services) {}
 
 PopulationChoiceDialog::~PopulationChoiceDialog() = default;
@@ -224,8 +224,8 @@ void PopulationChoiceDialog::giveUpLoadedRun() {
 
 // ------------------------------------------------------------ Fixed size
 
-FixedSizeDialog::FixedSizeDialog(SimulationState& state) : state_(state) {}
-FixedSizeDialog::FixedSizeDialog(SimulationState& state, DialogServices& services)
+FixedSizeDialog::FixedSizeDialog(RunState& state) : state_(state) {}
+FixedSizeDialog::FixedSizeDialog(RunState& state, DialogServices& services)
     : state_(state), services_(&services) {}
 
 const DialogTemplate& FixedSizeDialog::dialogTemplate() const { return *findDialogTemplate(fixedSizeTemplateId); }
@@ -275,8 +275,8 @@ bool FixedSizeDialog::command(DialogView& view, int id, int notification) {
 
 // ----------------------------------------------------------- Random size
 
-RandomSizeDialog::RandomSizeDialog(SimulationState& state, Console& console) : state_(state), console_(console) {}
-RandomSizeDialog::RandomSizeDialog(SimulationState& state, Console& console, DialogServices& services)
+RandomSizeDialog::RandomSizeDialog(RunState& state, Console& console) : state_(state), console_(console) {}
+RandomSizeDialog::RandomSizeDialog(RunState& state, Console& console, DialogServices& services)
     : state_(state), console_(console), services_(&services) {}
 
 const DialogTemplate& RandomSizeDialog::dialogTemplate() const { return *findDialogTemplate(randomSizeTemplateId); }
@@ -317,8 +317,8 @@ bool RandomSizeDialog::command(DialogView& view, int id, int notification) {
 
 // ------------------------------------------------------------ Mixed size
 
-MixedSizeDialog::MixedSizeDialog(SimulationState& state, Console& console) : state_(state), console_(console) {}
-MixedSizeDialog::MixedSizeDialog(SimulationState& state, Console& console, DialogServices& services)
+MixedSizeDialog::MixedSizeDialog(RunState& state, Console& console) : state_(state), console_(console) {}
+MixedSizeDialog::MixedSizeDialog(RunState& state, Console& console, DialogServices& services)
     : state_(state), console_(console), services_(&services) {}
 
 const DialogTemplate& MixedSizeDialog::dialogTemplate() const { return *findDialogTemplate(mixedSizeTemplateId); }

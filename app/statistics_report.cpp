@@ -1,7 +1,7 @@
 #include "app/statistics_report.h"
 
 #include "app/console.h"
-#include "sim/state.h"
+#include "loop/run_state.h"
 #include "stats/recorder.h"
 #include "stats/settings.h"
 
@@ -10,11 +10,11 @@ namespace caloria {
 // The folder the frame logs and snapshots go to: after a cancelled choice,
 // or with a relative folder, that is below the start folder, whatever folder
 // the chooser left current.
-std::string statisticsReportPath(const SimulationState& state) {
+std::string statisticsReportPath(const RunState& state) {
     return state.logFolder.resolved() + reportFileName;
 }
 
-IoResult writeStatisticsReport(const SimulationState& state, const ReportSources& sources, Console& console) {
+IoResult writeStatisticsReport(const RunState& state, const ReportSources& sources, Console& console) {
     RunStatistics run;
     if (sources.statistics != nullptr) run = sources.statistics->snapshot();
     const int64_t everySteps = run.settings.statsEvery;

@@ -12,7 +12,7 @@
 
 namespace caloria {
 
-struct SimulationState;
+struct RunState;
 class StatisticsRecorder;
 class Console;
 
@@ -28,11 +28,11 @@ struct ReportSources {
 // The report's file name in the output folder, and its whole path: in the
 // folder the periodic outputs go to (LogFolder::resolved).
 constexpr const char* reportFileName = "Report.html";
-std::string statisticsReportPath(const SimulationState& state);
+std::string statisticsReportPath(const RunState& state);
 
 // Writes the report of the run so far to statisticsReportPath, prints
 // "Statistics report written to PATH" (or why it could not be written), and
 // opens it. The result of the write.
-IoResult writeStatisticsReport(const SimulationState& state, const ReportSources& sources, Console& console);
+IoResult writeStatisticsReport(const RunState& state, const ReportSources& sources, Console& console);
 
 }  // namespace caloria

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "loop/run_state.h"
 #include "sim/bins.h"
 #include "sim/contact_search.h"
 #include "loop/loop_host.h"
@@ -53,7 +54,7 @@ public:
         }
     }
 
-    SimulationState state;
+    RunState state;
     std::unique_ptr<ContactSearch> search;
     std::vector<Ball> saved;
 };

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "loop/run_state.h"
 #include "sim/contact_search.h"
 #include "loop/loop.h"
 #include "sim/state.h"
@@ -55,7 +56,7 @@ BENCHMARK(BM_EraseDisc)->Arg(20)->Arg(43)->Arg(151)->Arg(500);
 // on the window surface alone while the back buffer equals it (second
 // argument 0), or on both surfaces (1).
 void BM_DrawBall(benchmark::State& run) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     RenderSurfaces surfaces(*state, run.range(1) == 0 ? SurfaceDrawing::Once : SurfaceDrawing::Twice);
     Ball ball;
     ball.radius = radiusOf(run);
@@ -108,7 +109,7 @@ struct RecordedSteps {
         balls.resize(recorder.index.size());
     }
     static constexpr int steps = 10;
-    SimulationState state;
+    RunState state;
     std::vector<RecordingHost::Draw> draws;
     std::vector<Ball> balls;
 };

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "loop/run_state.h"
 #include "loop/loop.h"
 #include "scenes/scenes.h"
 #include "sim/contact_search.h"
@@ -18,8 +19,8 @@ namespace caloria {
 namespace {
 
 // Fixed preset 16 (25,000 balls) after 20 steps.
-std::unique_ptr<SimulationState> runningRoom() {
-    auto state = std::make_unique<SimulationState>();
+std::unique_ptr<RunState> runningRoom() {
+    auto state = std::make_unique<RunState>();
     test::fixedPreset(*state, 16, 1);
     test::QuietHost host;
     FastContactSearch search;

@@ -1,5 +1,7 @@
 #include "io/start_folder.h"
 
+#include "io/output_state.h"
+
 #include <vector>
 
 #include "sim/state.h"
@@ -39,6 +41,6 @@ std::string currentFolder() {
     return folder;
 }
 
-void anchorToStartFolder(SimulationState& state) { anchorToFolder(state, currentFolder()); }
+void anchorToStartFolder(OutputState& output) { anchorToFolder(output, currentFolder()); }
 
 }  // namespace caloria

@@ -7,7 +7,7 @@
 
 namespace caloria {
 
-struct SimulationState;
+struct OutputState;
 
 // The current folder with its trailing separator; empty when the system
 // cannot tell.
@@ -15,6 +15,6 @@ std::string currentFolder();
 
 // Anchors the state file and a relative output folder to the current folder
 // (anchorToFolder). Called once at start-up, before any dialog.
-void anchorToStartFolder(SimulationState& state);
+void anchorToStartFolder(OutputState& output);
 
 }  // namespace caloria

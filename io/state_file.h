@@ -48,7 +48,6 @@ IoResult loadStateFromBytes(SimulationState& state, std::string_view bytes, cons
 // The same for the file at path, which must be a regular file: a folder, a
 // device or a pipe is refused without being read.
 IoResult loadState(SimulationState& state, const char* path);
-inline IoResult loadState(SimulationState& state) { return loadState(state, state.stateFileName.c_str()); }
 
 // The text of the state file, with '\n' line ends.
 std::string formatState(const SimulationState& state);
@@ -58,6 +57,5 @@ std::string formatState(const SimulationState& state);
 // leaves the previous file whole. Any failure removes the temporary file and
 // leaves path as it was.
 IoResult saveState(const SimulationState& state, const char* path);
-inline IoResult saveState(const SimulationState& state) { return saveState(state, state.stateFileName.c_str()); }
 
 }  // namespace caloria

@@ -17,7 +17,7 @@
 #include "sim/motion.h"
 #include "sim/population.h"
 #include "sim/random.h"
-#include "sim/state.h"
+#include "loop/run_state.h"
 #include "sim/thermal.h"
 
 namespace caloria {
@@ -27,7 +27,7 @@ uint32_t seedFromClock() {
     return static_cast<uint32_t>(static_cast<uint64_t>(now) & 0xFFFFFFFFu);
 }
 
-void runStartup(SimulationState& state, LoopHost& host, uint32_t seed) {
+void runStartup(RunState& state, LoopHost& host, uint32_t seed) {
     seedRandom(state, seed);
     const std::time_t startTime = std::time(nullptr);
     host.runStartupDialog(StartupDialog::Logging);
@@ -81,7 +81,7 @@ void noteOutput(IoResult&& result, bool& failing, StepResult& step) {
 // that measures adds each mechanism's temperature changes to budget; it is a
 // sweep of its own so that one that measures nothing has no trace of it.
 template <bool Measure>
-void sweepBalls(SimulationState& state, LoopHost& host, ContactSearch& search, bool draw, HeatBudget* budget) {
+void sweepBalls(RunState& state, LoopHost& host, ContactSearch& search, bool draw, HeatBudget* budget) {
     rebuildBins(state);
     search.beginSweep(state);
     BallPainter* painter = draw ? &host : nullptr;
@@ -103,7 +103,7 @@ void sweepBalls(SimulationState& state, LoopHost& host, ContactSearch& search, b
 
 // The window's repaint and the S key's save. A request is cleared before it
 // is served, so one made meanwhile is not lost.
-void serveRequests(SimulationState& state, LoopHost& host, bool draw, StepResult& result) {
+void serveRequests(RunState& state, LoopHost& host, bool draw, StepResult& result) {
     if (state.repaintRequest == 0) {
         state.repaintRequest = 1;
         if (draw) host.repaintAll();
@@ -121,14 +121,14 @@ struct OutputKind {
     const char* name;    // "frame log", in messages
     const char* plural;  // "Frame logs", at the start of a line
     const char* flagName;
-    Relaxed<uint8_t> SimulationState::*flag;
-    bool SimulationState::*failing;
+    Relaxed<uint8_t> RunState::*flag;
+    bool RunState::*failing;
     const char* extension;
 };
-const OutputKind frameLogs{"frame log", "Frame logs", "smallFlag", &SimulationState::smallFlag,
-                           &SimulationState::frameLogFailing, frameLogExtension};
-const OutputKind snapshots{"snapshot", "Snapshots", "screenFlag", &SimulationState::screenFlag,
-                           &SimulationState::snapshotFailing, snapshotExtension};
+const OutputKind frameLogs{"frame log", "Frame logs", "smallFlag", &RunState::smallFlag,
+                           &RunState::frameLogFailing, frameLogExtension};
+const OutputKind snapshots{"snapshot", "Snapshots", "screenFlag", &RunState::screenFlag,
+                           &RunState::snapshotFailing, snapshotExtension};
 
 // A frame log line is six numbers of at most a few digits each (under 30
 // characters with its line end); a bound per ball is enough to keep the
@@ -178,7 +178,7 @@ bool roomFor(LoopHost& host, char* path, uint64_t bytes, const OutputKind& kind,
 // long for the name buffer: that file is an unwritten one like any other.
 // Returns whether a number was taken, and the number in n.
 template <typename Write>
-bool writeNumberedOutput(SimulationState& state, LoopHost& host, const OutputKind& kind, uint64_t bytes,
+bool writeNumberedOutput(RunState& state, LoopHost& host, const OutputKind& kind, uint64_t bytes,
                          StepResult& result, int32_t& n, Write write) {
     n = state.fileSequence;
     const bool named =
@@ -208,7 +208,7 @@ bool writeNumberedOutput(SimulationState& state, LoopHost& host, const OutputKin
 // The frame log (with the frame counter drawn on the window) and the
 // snapshot, each when it is switched on, on every tenth frame; the frame log
 // first, so it takes the lower number.
-void writePeriodicOutputs(SimulationState& state, LoopHost& host, bool draw, StepResult& result) {
+void writePeriodicOutputs(RunState& state, LoopHost& host, bool draw, StepResult& result) {
     if (state.frameCounter % outputEveryFrames != 0) return;
     int32_t n = 0;
     if (state.smallFlag != 0) {
@@ -227,7 +227,7 @@ void writePeriodicOutputs(SimulationState& state, LoopHost& host, bool draw, Ste
 
 // The room's air warms by a little less than a degree a step, up to the
 // hottest air there is.
-void warmAir(SimulationState& state) {
+void warmAir(RunState& state) {
     // The increment is formed first, then added: the other order can differ
     // in the last bit.
     const double d = 1.0 - state.ambientExchange.get();
@@ -235,14 +235,14 @@ void warmAir(SimulationState& state) {
     state.ambientTemperature = s > hottestAir ? hottestAir : s;
 }
 
-void advanceFrameCounter(SimulationState& state) {
+void advanceFrameCounter(RunState& state) {
     const int32_t c = state.frameCounter;
     state.frameCounter = c > frameCounterWrapsAbove ? 0 : c + 1;
 }
 
 }  // namespace
 
-StepResult runStep(SimulationState& state, LoopHost& host, ContactSearch& search, bool draw,
+StepResult runStep(RunState& state, LoopHost& host, ContactSearch& search, bool draw,
                    HeatBudget* budget) {
     StepResult result;
     if (budget != nullptr) {
@@ -257,7 +257,7 @@ StepResult runStep(SimulationState& state, LoopHost& host, ContactSearch& search
     return result;
 }
 
-StepResult observedStep(SimulationState& state, LoopHost& host, ContactSearch& search, bool draw,
+StepResult observedStep(RunState& state, LoopHost& host, ContactSearch& search, bool draw,
                         const std::vector<StepObserver*>& observers, int64_t step) {
     HeatBudget* budget = nullptr;
     for (StepObserver* observer : observers) {
@@ -270,14 +270,14 @@ StepResult observedStep(SimulationState& state, LoopHost& host, ContactSearch& s
     return result;
 }
 
-void runSteps(SimulationState& state, LoopHost& host, ContactSearch& search, bool draw,
+void runSteps(RunState& state, LoopHost& host, ContactSearch& search, bool draw,
               const std::vector<StepObserver*>& observers, int64_t steps) {
     for (StepObserver* observer : observers) observer->started(state);
     for (int64_t step = 1; steps < 0 || step <= steps; ++step) observedStep(state, host, search, draw, observers, step);
     for (StepObserver* observer : observers) observer->finished(state);
 }
 
-void simulationThread(SimulationState& state, LoopHost& host, const std::vector<StepObserver*>& observers) {
+void simulationThread(RunState& state, LoopHost& host, const std::vector<StepObserver*>& observers) {
     runStartup(state, host, seedFromClock());
     FastContactSearch search;
     runSteps(state, host, search, true, observers, -1);

@@ -8,7 +8,7 @@
 
 namespace caloria {
 
-struct SimulationState;
+struct RunState;
 class LoopHost;
 class ContactSearch;
 struct HeatBudget;
@@ -16,7 +16,7 @@ struct HeatBudget;
 // Seeds the random source, runs the start-up dialogs through the host, builds
 // the population unless a saved run was loaded, and hands the host's print
 // the start time.
-void runStartup(SimulationState& state, LoopHost& host, uint32_t seed);
+void runStartup(RunState& state, LoopHost& host, uint32_t seed);
 
 // The seed the program uses: the low 32 bits of the calendar time in seconds.
 uint32_t seedFromClock();
@@ -53,7 +53,7 @@ void reportStep(LoopHost& host, const StepResult& step);
 // With draw false no drawing call is made (physics-only timing). With a
 // budget, the sweep adds to it what each mechanism changed of the balls'
 // temperatures; the balls end the same to the last bit either way.
-StepResult runStep(SimulationState& state, LoopHost& host, ContactSearch& search, bool draw = true,
+StepResult runStep(RunState& state, LoopHost& host, ContactSearch& search, bool draw = true,
                    HeatBudget* budget = nullptr);
 
 // Steps one after another, steps of them (for ever when steps is negative):
@@ -62,17 +62,17 @@ StepResult runStep(SimulationState& state, LoopHost& host, ContactSearch& search
 // report is handed to the host (reportStep). The observers are started
 // before the first step and finished after the last. The one loop of the
 // desktop's worker and of the batch runner.
-void runSteps(SimulationState& state, LoopHost& host, ContactSearch& search, bool draw,
+void runSteps(RunState& state, LoopHost& host, ContactSearch& search, bool draw,
               const std::vector<StepObserver*>& observers, int64_t steps);
 
 // One step of that loop, the step-th: for a caller that runs its steps in
 // slices (the web page) and tells the observers' started itself.
-StepResult observedStep(SimulationState& state, LoopHost& host, ContactSearch& search, bool draw,
+StepResult observedStep(RunState& state, LoopHost& host, ContactSearch& search, bool draw,
                         const std::vector<StepObserver*>& observers, int64_t step);
 
 // The worker thread's body: start-up, then steps for ever with the fast
 // contact search, drawn, with the observers told around each.
-[[noreturn]] void simulationThread(SimulationState& state, LoopHost& host,
+[[noreturn]] void simulationThread(RunState& state, LoopHost& host,
                                    const std::vector<StepObserver*>& observers = {});
 
 }  // namespace caloria

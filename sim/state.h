@@ -1,9 +1,8 @@
 #pragma once
-// The one record of the run: settings, coefficients, request flags, counters,
-// the bin grid and the ball store.
+// The model's record of a run: settings, coefficients, request flags,
+// counters, the bin grid and the ball store.
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -90,67 +89,42 @@ struct RandomSource {
     uint32_t state = 1;
 };
 
-// The output folder is the one shared text; a name is always composed from one
-// whole folder under its lock. There is no length limit short of a path.
-//
-// A relative folder (the default "garbage/", or none at all after a cancelled
-// choice) lies below the base folder, the folder the program was started in,
-// and not below whatever folder is current when a file is written: the
-// Windows file chooser makes the folder the user browsed to the current one.
-// Without a base, names stay relative.
-class LogFolder {
-public:
-    explicit LogFolder(std::string initial) : text_(std::move(initial)), resolved_(text_) {}
-    void set(const std::string& text);
-    // The folder as it was set.
-    std::string get() const;
-    // The folder files go to: the base folder joined with a relative one.
-    std::string resolved() const;
-    // The base folder, with its trailing separator; set once at start-up.
-    void setBase(const std::string& folder);
-    // Composes "<folder><prefix><number><extension>" into buffer without
-    // allocating, with the resolved folder; returns false when it would not
-    // fit.
-    bool compose(char* buffer, size_t capacity, const char* prefix, int number,
-                 const char* extension) const;
-
-private:
-    mutable std::mutex mutex_;
-    std::string text_;
-    std::string base_;
-    std::string resolved_;
-};
-
-// True for a path that names its place without the current folder: one that
-// begins with a separator, or on Windows with a drive ("C:").
-bool isAnchoredPath(const std::string& path);
-// path itself when it is anchored or folder is empty, else folder + path.
-std::string resolveAgainst(const std::string& folder, const std::string& path);
-
 // The most balls a run may hold. The room has space for about 917,000 discs of
 // the smallest radius the dialogs offer (0.5), so a larger count is a mistake,
 // and it would exhaust the memory before the first step. The state file's
 // count and every count the population builder gets stay within it.
 constexpr int32_t ballCountCeiling = 1'000'000;
 
-constexpr size_t outputFileNameCapacity = 4096 + 32;
-constexpr const char* outputNamePrefix = "Screen#";
-constexpr const char* frameLogExtension = ".dat";
-constexpr const char* snapshotExtension = ".dat";
-constexpr const char* defaultStateFileName = "State.dat";
 
-struct SimulationState {
-    // Room geometry.
-    const double halfWidth = 600.0;
-    const double halfHeight = 300.0;
-
-    // Physical coefficients. The window thread changes the shared ones at any time.
+// What the window thread sets while the worker runs: the coefficients the
+// Parameters dialog and the U and D keys change, and the requests of the
+// keys and the mouse. Each is a Relaxed atomic, read by the worker where it
+// uses it.
+struct SimulationControls {
+    // Physical coefficients.
     Relaxed<double> conduction{0.99013};
     Relaxed<double> ambientExchange{0.99999};
     Relaxed<double> addedHeat{1.275};
     Relaxed<double> timeStep{0.16};
-    const double gravity = 9.80665;
     Relaxed<double> buoyancyFactor{1.5};
+
+    // Requests.
+    Relaxed<uint8_t> repaintRequest{1};  // 0 while a full repaint is pending
+    Relaxed<uint8_t> saveRequested{0};
+    Relaxed<uint8_t> smallFlag{0};   // frame logs on (F)
+    Relaxed<uint8_t> screenFlag{0};  // snapshots on (P)
+};
+
+// The model's record of a run: the room, its controls, the population's
+// settings, the counters, the bin grid and the ball store. It knows no file:
+// where outputs go is io's OutputState, and a run joins the two (RunState,
+// loop/run_state.h). The worker owns everything here but the controls.
+struct SimulationState : SimulationControls {
+    // Room geometry.
+    const double halfWidth = 600.0;
+    const double halfHeight = 300.0;
+
+    const double gravity = 9.80665;
     double ambientTemperature = 10.0;
 
     // Population settings.
@@ -169,26 +143,10 @@ struct SimulationState {
     int32_t binRows = 0;
     BinGrid bins;
 
-    // Requests, output and counters.
-    Relaxed<uint8_t> repaintRequest{1};  // 0 while a full repaint is pending
-    Relaxed<uint8_t> saveRequested{0};
-    Relaxed<uint8_t> smallFlag{0};
-    Relaxed<uint8_t> screenFlag{0};
-    LogFolder logFolder{"garbage/"};
-    char outputFileName[outputFileNameCapacity] = {};
+    // Counters. The file sequence numbers the periodic output files; it is
+    // saved with the run, so a continued run goes on from its number.
     int32_t frameCounter = 0;
     int32_t fileSequence = 0;
-
-    // Where the state is saved and restored; the program's default is State.dat
-    // in the folder it was started in (see anchorToFolder).
-    std::string stateFileName = defaultStateFileName;
-
-    // The worker holds this while it writes a file, so that ending the program
-    // can wait for the file to be whole.
-    std::mutex fileWriteLock;
-    // An output kind that failed is reported once until it succeeds again.
-    bool frameLogFailing = false;
-    bool snapshotFailing = false;
 
     // While a sweep keeps statistics, the contact rule adds the temperature
     // changes of its exchanges here; null otherwise (sim/heat_budget.h).
@@ -199,10 +157,6 @@ struct SimulationState {
     BallArena arena;
     RandomSource random;
 };
-
-// Anchors the state file and a relative output folder to folder (with its
-// trailing separator), the folder the program was started in.
-void anchorToFolder(SimulationState& state, const std::string& folder);
 
 // A new ball with every field zero, owned by the state's arena.
 Ball* newBall(SimulationState& state);

@@ -26,7 +26,7 @@
 #include "render/surface_host.h"
 #include "report/report.h"
 #include "sim/contact_search.h"
-#include "sim/state.h"
+#include "loop/run_state.h"
 #include "stats/recorder.h"
 #include "stats/settings.h"
 
@@ -82,7 +82,7 @@ public:
 // ask.
 class PageHost : public SurfaceHost {
 public:
-    PageHost(const SimulationState& state, Console& console)
+    PageHost(const RunState& state, Console& console)
         : SurfaceHost(state, DrawMode::Inline), console_(console) {}
     void runStartupDialog(StartupDialog) override {}
     void print(const std::string& text) override { console_.print(text); }
@@ -344,7 +344,7 @@ private:
         return out + "]}";
     }
 
-    std::unique_ptr<SimulationState> state_ = std::make_unique<SimulationState>();
+    std::unique_ptr<RunState> state_ = std::make_unique<RunState>();
     PageConsole console_;
     PageServices services_;
     OpenDialog population_, size_, parameters_;

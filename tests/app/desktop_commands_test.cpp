@@ -1,5 +1,6 @@
 // What both desktop shells do with a menu command, a key, the mouse and the
 // output folder chooser, through the shell actions and services they supply.
+#include "loop/run_state.h"
 #include "app/desktop_commands.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ protected:
     }
 
     test::ScratchFolder scratch;
-    std::unique_ptr<SimulationState> state = std::make_unique<SimulationState>();
+    std::unique_ptr<RunState> state = std::make_unique<RunState>();
     RecordingConsole console;
     FakeServices services;
     int exits = 0;
@@ -156,7 +157,7 @@ TEST_F(DesktopCommandsTest, TheReportTakesTheShownSurface) {
 // folder while it is open.
 class ScriptedChooser final : public FolderChooserServices {
 public:
-    explicit ScriptedChooser(SimulationState& state) : FolderChooserServices(state), state_(state) {}
+    explicit ScriptedChooser(RunState& state) : FolderChooserServices(state), state_(state) {}
     void showMessage(const std::string&, const std::string&) override {}
 
     std::optional<ChosenPath> answer;
@@ -167,11 +168,11 @@ private:
         folderWhileOpen = state_.logFolder.get();
         return answer;
     }
-    SimulationState& state_;
+    RunState& state_;
 };
 
 TEST(FolderChooser, TheFolderOfTheConfirmedPathOrNone) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     ScriptedChooser chooser(*state);
     state->logFolder.set("earlier/");
     // What is shown and what opens files may be spelled apart (an encoding).

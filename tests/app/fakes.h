@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "loop/run_state.h"
 #include "sim/state.h"
 #include "app/memory_view.h"
 #include "tests/support/fakes.h"
@@ -16,8 +17,8 @@ using test::RecordingConsole;
 
 class DialogTest : public ::testing::Test {
 protected:
-    std::unique_ptr<SimulationState> owned = std::make_unique<SimulationState>();
-    SimulationState& state = *owned;
+    std::unique_ptr<RunState> owned = std::make_unique<RunState>();
+    RunState& state = *owned;
     RecordingConsole console;
     FakeServices services;
     MemoryDialogView view;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "loop/run_state.h"
 #include "fakes.h"
 #include "app/main_window_logic.h"
 #include "app/templates.h"
@@ -43,7 +44,7 @@ TEST(Keys, LettersAndTheKeysFoldedOntoThem) {
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        auto state = std::make_unique<SimulationState>();
+        auto state = std::make_unique<RunState>();
         state->buoyancyFactor = 1.5;
         RecordingConsole console;
         EXPECT_EQ(handleKey(*state, console, c.code), c.outcome);
@@ -56,7 +57,7 @@ TEST(Keys, LettersAndTheKeysFoldedOntoThem) {
 }
 
 TEST(Keys, TogglesReportTheNewState) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     RecordingConsole console;
     state->smallFlag = 7;  // any nonzero value counts as set
     handleKey(*state, console, keyF);
@@ -68,7 +69,7 @@ TEST(Keys, TogglesReportTheNewState) {
 }
 
 TEST(Keys, BuoyancyDownWrapsToOneAndUpHasNoBound) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     RecordingConsole console;
     state->buoyancyFactor = 1.5;
     for (int i = 0; i < 3; ++i) handleKey(*state, console, keyD);
@@ -85,7 +86,7 @@ TEST(Keys, BuoyancyDownWrapsToOneAndUpHasNoBound) {
 }
 
 TEST(MainWindow, LeftButtonReleaseAsksForARepaint) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     state->repaintRequest = 1;
     handleLeftButtonRelease(*state);
     EXPECT_EQ(state->repaintRequest.get(), 0);

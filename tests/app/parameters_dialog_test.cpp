@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "loop/run_state.h"
 #include "fakes.h"
 #include "app/dialogs.h"
 #include "app/memory_view.h"
@@ -155,7 +156,7 @@ TEST(MessageDialogs, OkAndCancelEndWithTheirId) {
 }
 
 TEST(DialogFactory, MakesTheLogicOfEveryTemplate) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     RecordingConsole console;
     FakeServices services;
     for (int id : {118, 120, 121, 122, 123, 124, 125, 126}) {
@@ -204,10 +205,10 @@ TEST_F(Parameters, EnteredValuesKeepTheButtonsLimits) {
         {idTimeValue, std::numeric_limits<double>::quiet_NaN(), false, nullptr},
         {idOk, 1.0, false, nullptr},
     };
-    const SimulationState defaults;
+    const RunState defaults;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.valueId) + " " + std::to_string(c.value));
-        SimulationState fresh;
+        RunState fresh;
         MemoryDialogView shown;
         ParametersDialog dialog(fresh, console, services);
         dialog.initialise(shown);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "loop/run_state.h"
 #include "fakes.h"
 #include "io/state_file.h"
 #include "io/text_format.h"
@@ -103,7 +104,7 @@ protected:
 
     // A saved run of three balls at the path the dialog loads from.
     void writeStateFile() {
-        auto source = std::make_unique<SimulationState>();
+        auto source = std::make_unique<RunState>();
         source->binSize = 200;
         source->binRows = 3;
         for (int i = 0; i < 3; ++i) {
@@ -189,7 +190,7 @@ TEST_F(PopulationChoice, AnotherTypeAfterALoadLeavesNoLoadedBalls) {
     writeStateFile();
     for (const int id : {idFixedSize, idMixedSizes, idRandomSizes}) {
         SCOPED_TRACE(id);
-        auto fresh = std::make_unique<SimulationState>();
+        auto fresh = std::make_unique<RunState>();
         fresh->stateFileName = state.stateFileName;
         PopulationChoiceDialog dialog(*fresh, console, services);
         MemoryDialogView choices;

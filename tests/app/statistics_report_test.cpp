@@ -1,5 +1,6 @@
 // File > "Statistics report...": the page of the run so far goes into the
 // output folder, one console line names it, and it is opened.
+#include "loop/run_state.h"
 #include "app/statistics_report.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ protected:
     void SetUp() override {
         scratch = std::make_unique<test::ScratchFolder>("desktop-report");
         folder = scratch->path();
-        state = std::make_unique<SimulationState>();
+        state = std::make_unique<RunState>();
         test::fixedPreset(*state, 0, 3);
         state->logFolder.set(folder.string() + "/");
         recorder = std::make_unique<StatisticsRecorder>(StatisticsRecorder::Settings{});
@@ -45,7 +46,7 @@ protected:
     }
     std::unique_ptr<test::ScratchFolder> scratch;
     fs::path folder;
-    std::unique_ptr<SimulationState> state;
+    std::unique_ptr<RunState> state;
     std::unique_ptr<StatisticsRecorder> recorder;
     ReportSources sources;
     std::vector<std::string> opened;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "loop/run_state.h"
 #include "io/disk_space.h"
 #include "io/frame_log.h"
 #include "io/output_file.h"
@@ -84,7 +85,7 @@ TEST_P(FolderNames, EveryFileIsWrittenAndReadUnderItsOwnName) {
         ASSERT_GT(folder.size(), 300u);
     }
 
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     Ball* ball = newBall(*state);
     ball->x = 10.0;
     ball->radius = 5.0;
@@ -116,7 +117,7 @@ TEST_P(FolderNames, EveryFileIsWrittenAndReadUnderItsOwnName) {
     const IoResult saved = saveState(*state, stateFile.c_str());
     ASSERT_TRUE(saved.ok) << saved.message;
     EXPECT_FALSE(fileIsThere(fromUtf8(stateFile + ".tmp")));
-    auto loaded = std::make_unique<SimulationState>();
+    auto loaded = std::make_unique<RunState>();
     const IoResult read = loadState(*loaded, stateFile.c_str());
     ASSERT_TRUE(read.ok) << read.message;
     ASSERT_NE(loaded->balls.first, nullptr);
@@ -139,7 +140,7 @@ TEST_P(FolderNames, AFailureNamesThePathAsSpelt) {
     std::FILE* file = openFile(blocker.c_str(), "w");
     ASSERT_NE(file, nullptr);
     std::fclose(file);
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     const std::string path = blocker + separator() + "Screen#0.dat";
     const IoResult result = writeFrameLog(*state, path.c_str());
     EXPECT_FALSE(result.ok);

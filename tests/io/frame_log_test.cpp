@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "loop/run_state.h"
 #include "io/frame_log.h"
 #include "sim/state.h"
 #include "tests/support/files.h"
@@ -25,7 +26,7 @@ TEST(ScaleToPixels, TruncatesTowardZero) {
 }
 
 TEST(FrameLog, LinesAndWidths) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     auto add = [&](double x, double y, double r, uint32_t color) {
         Ball* b = newBall(*state);
         b->x = x;
@@ -49,7 +50,7 @@ TEST(FrameLog, LinesAndWidths) {
 }
 
 TEST(FrameLog, EmptyRoomGivesEmptyFile) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     const test::ScratchFolder scratch("frame-log");
     const fs::path path = scratch / "Screen#0.dat";
     ASSERT_TRUE(writeFrameLog(*state, path.string().c_str()));

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "loop/run_state.h"
 #include "io/frame_log.h"
 #include "io/snapshot.h"
 #include "io/state_file.h"
@@ -116,7 +117,7 @@ TEST_F(HostileFiles, MessagesQuoteWhatWasFoundEscapedAndCut) {
     };
     for (const Case& c : cases) {
         writeFile(path, c.text);
-        auto state = std::make_unique<SimulationState>();
+        auto state = std::make_unique<RunState>();
         const IoResult result = loadState(*state, path.c_str());
         ASSERT_FALSE(result.ok) << c.name;
         EXPECT_NE(result.message.find(c.quoted), std::string::npos) << c.name << ": " << result.message;
@@ -128,8 +129,8 @@ TEST_F(HostileFiles, MessagesQuoteWhatWasFoundEscapedAndCut) {
 TEST_F(HostileFiles, TheInMemoryReaderIsTheFileReader) {
     const std::string text = header + ball + "-7.5 8 0 0 12.25 65280 1 4\n";
     writeFile(path, text);
-    auto fromFile = std::make_unique<SimulationState>();
-    auto fromBytes = std::make_unique<SimulationState>();
+    auto fromFile = std::make_unique<RunState>();
+    auto fromBytes = std::make_unique<RunState>();
     ASSERT_TRUE(loadState(*fromFile, path.c_str()).ok);
     ASSERT_TRUE(loadStateFromBytes(*fromBytes, text, path).ok);
     EXPECT_EQ(formatState(*fromFile), formatState(*fromBytes));
@@ -166,7 +167,7 @@ TEST_F(HostileFiles, AStaleTemporaryFileConfusesNeitherSaveNorLoad) {
 
     // Loading reads State.dat, never the leftover beside it.
     writeFile(temporary, "1\nleftover of a killed save");
-    auto loaded = std::make_unique<SimulationState>();
+    auto loaded = std::make_unique<RunState>();
     const IoResult result = loadState(*loaded, path.c_str());
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_EQ(formatState(*loaded), expected);

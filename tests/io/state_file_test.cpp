@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "loop/run_state.h"
 #include "io/state_file.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
@@ -37,7 +38,7 @@ protected:
 };
 
 TEST_F(StateFile, ExactFormat) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     state->ballCount = 1;
     state->fileSequence = 42;
     state->binSize = 200;
@@ -61,7 +62,7 @@ TEST_F(StateFile, ExactFormat) {
 }
 
 TEST_F(StateFile, RoundTripContinuesFromRoundedValues) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     applyPopulationDefaults(*state, PopulationType::Mixed);
     state->smallCount = 40;
     state->mediumCount = 5;
@@ -73,7 +74,7 @@ TEST_F(StateFile, RoundTripContinuesFromRoundedValues) {
     buildPopulation(*state);
     ASSERT_TRUE(saveState(*state, path.c_str()));
 
-    auto loaded = std::make_unique<SimulationState>();
+    auto loaded = std::make_unique<RunState>();
     ASSERT_TRUE(loadState(*loaded, path.c_str()));
     EXPECT_EQ(loaded->ballCount, 47);
     EXPECT_EQ(loaded->balls.count, 47);
@@ -98,7 +99,7 @@ TEST_F(StateFile, RoundTripContinuesFromRoundedValues) {
 }
 
 TEST_F(StateFile, CrLfAndMixedWhiteSpaceLoadAlike) {
-    auto crlf = std::make_unique<SimulationState>();
+    auto crlf = std::make_unique<RunState>();
     ASSERT_TRUE(loadState(*crlf, CALORIA_FIXTURES "/two_balls_crlf.dat"));
     std::string text = readFile(CALORIA_FIXTURES "/two_balls_crlf.dat");
     std::string mixed;
@@ -107,7 +108,7 @@ TEST_F(StateFile, CrLfAndMixedWhiteSpaceLoadAlike) {
         mixed += c == '\n' ? std::string(" \t\n\n ") : std::string(1, c);
     }
     writeFile(path, mixed);
-    auto lf = std::make_unique<SimulationState>();
+    auto lf = std::make_unique<RunState>();
     ASSERT_TRUE(loadState(*lf, path.c_str()));
     for (SimulationState* s : {crlf.get(), lf.get()}) {
         EXPECT_EQ(s->ballCount, 2);
@@ -123,7 +124,7 @@ TEST_F(StateFile, CrLfAndMixedWhiteSpaceLoadAlike) {
 }
 
 TEST_F(StateFile, LoadAppendsAfterExistingBalls) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     ASSERT_TRUE(loadState(*state, CALORIA_FIXTURES "/two_balls_crlf.dat"));
     ASSERT_TRUE(loadState(*state, CALORIA_FIXTURES "/two_balls_crlf.dat"));
     EXPECT_EQ(state->balls.count, 4);
@@ -159,7 +160,7 @@ TEST_F(StateFile, DamagedFilesChangeNothing) {
     };
     for (const DamagedCase& c : cases) {
         writeFile(path, c.text);
-        auto state = std::make_unique<SimulationState>();
+        auto state = std::make_unique<RunState>();
         state->timeStep = 0.33;
         state->fileSequence = 5;
         testing::internal::CaptureStderr();
@@ -176,7 +177,7 @@ TEST_F(StateFile, DamagedFilesChangeNothing) {
         EXPECT_EQ(state->timeStep.get(), 0.33) << c.name;
         EXPECT_EQ(state->fileSequence, 5) << c.name;
     }
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     const IoResult missing = loadState(*state, (dir / "missing.dat").string().c_str());
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(missing.error, ENOENT);
@@ -185,7 +186,7 @@ TEST_F(StateFile, DamagedFilesChangeNothing) {
 
 TEST_F(StateFile, NegativeCountReadsNoBall) {
     writeFile(path, "-4\n12.50\n0.9901\n0.999990\n1.275\n0.160\n1.5\n42\n200\n3\n");
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     state->ballRadius = 7.0;
     ASSERT_TRUE(loadState(*state, path.c_str()));
     EXPECT_EQ(state->ballCount, -4);
@@ -203,7 +204,7 @@ TEST_F(StateFile, OutOfRangeBinsAreReplacedWithOneLine) {
     for (const Case& c : cases) {
         writeFile(path, "1\n12.50\n0.9901\n0.999990\n1.275\n0.160\n1.5\n42\n" + std::to_string(c.size) + "\n" +
                            std::to_string(c.rows) + "\n1 2 3 4 21.0 255 0.5 2.5\n");
-        auto state = std::make_unique<SimulationState>();
+        auto state = std::make_unique<RunState>();
         const IoResult result = loadState(*state, path.c_str());
         ASSERT_TRUE(result.ok) << result.message;
         EXPECT_EQ(state->binSize, c.expectSize) << c.size << "x" << c.rows;
@@ -220,7 +221,7 @@ TEST_F(StateFile, OutOfRangeBinsAreReplacedWithOneLine) {
 }
 
 TEST_F(StateFile, FailedSaveKeepsThePreviousFile) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     state->ballCount = 0;
     writeFile(path, "previous");
     // The temporary name is taken by a folder, so the write cannot start.

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "loop/run_state.h"
 #include "io/state_file.h"
 #include "sim/state.h"
 #include "tests/support/files.h"
@@ -78,7 +79,7 @@ TEST(KilledSaves, TheStateFileIsAlwaysTheOldOrTheNewState) {
         EXPECT_TRUE(isOld || isNew) << "kill " << k << ": the state file holds " << text.size() << " bytes of neither";
         sawOld += isOld;
         sawNew += isNew;
-        auto loaded = std::make_unique<SimulationState>();
+        auto loaded = std::make_unique<RunState>();
         const IoResult result = loadState(*loaded, target.c_str());
         ASSERT_TRUE(result.ok) << "kill " << k << ": " << result.message;
         EXPECT_EQ(loaded->balls.count, 25000);

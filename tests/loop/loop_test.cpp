@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "loop/run_state.h"
 #include "sim/contact_search.h"
 #include "sim/bins.h"
 #include "loop/loop.h"
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 
 class EventHost : public LoopHost {
 public:
-    explicit EventHost(const SimulationState& state) : state_(state) {}
+    explicit EventHost(const RunState& state) : state_(state) {}
     std::vector<std::string> events;
     std::vector<StartupDialog> dialogs;
     void drawBall(const Ball&, uint32_t) override { ++draws; }
@@ -45,19 +46,19 @@ public:
 
 private:
     std::string savedMark() const { return fs::exists(state_.stateFileName) ? " (saved)" : ""; }
-    const SimulationState& state_;
+    const RunState& state_;
 };
 
 class LoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        state = std::make_unique<SimulationState>();
+        state = std::make_unique<RunState>();
         state->logFolder.set((dir / "out").string() + "/");
         state->stateFileName = (dir / "State.dat").string();
     }
     test::ScratchFolder scratch{"loop"};
     fs::path dir = scratch.path();
-    std::unique_ptr<SimulationState> state;
+    std::unique_ptr<RunState> state;
     FastContactSearch search;
 };
 

@@ -3,6 +3,7 @@
 // count past the ceiling must not drive into exhausting the memory.
 #include <gtest/gtest.h>
 
+#include "loop/run_state.h"
 #include "tests/support/files.h"
 #include "tests/support/quiet_host.h"
 
@@ -38,7 +39,7 @@ protected:
     }
     test::ScratchFolder scratch{"step"};
     fs::path dir = scratch.path();
-    std::unique_ptr<SimulationState> state = std::make_unique<SimulationState>();
+    std::unique_ptr<RunState> state = std::make_unique<RunState>();
     QuietHost host;
     FastContactSearch search;
 };
@@ -122,7 +123,7 @@ TEST_F(StepFiles, ANameTooLongForItsBufferIsAnUnwrittenFile) {
     const std::string tooLong = (dir / std::string(outputFileNameCapacity, 'd')).string() + "/";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        auto run = std::make_unique<SimulationState>();
+        auto run = std::make_unique<RunState>();
         run->binSize = 200;
         run->binRows = 3;
         (*run).*c.flag = 1;
@@ -267,7 +268,7 @@ TEST_F(StepFiles, AnOutputThatWouldCrossTheFreeSpaceFloorSwitchesItsKindOff) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto run = std::make_unique<SimulationState>();
+        auto run = std::make_unique<RunState>();
         run->binSize = 200;
         run->binRows = 3;
         for (int i = 0; i < 10; ++i) appendBall(run->balls, newBall(*run));
@@ -330,7 +331,7 @@ TEST(BuilderCeiling, NoCountTakesTheListPastTheCeiling) {
         {PopulationType::Mixed, -5, 0, 0},
     };
     for (const Case& c : cases) {
-        auto state = std::make_unique<SimulationState>();
+        auto state = std::make_unique<RunState>();
         seedRandom(*state, 1);
         applyPopulationDefaults(*state, c.type);
         for (int i = 0; i < c.preloaded; ++i) appendBall(state->balls, newBall(*state));
@@ -342,7 +343,7 @@ TEST(BuilderCeiling, NoCountTakesTheListPastTheCeiling) {
 }
 
 TEST(BuilderCeiling, MixedCountsAreSummedAsTheMachineAdds) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     applyPopulationDefaults(*state, PopulationType::Mixed);
     state->smallCount = INT32_MIN;
     state->mediumCount = INT32_MIN;

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "loop/run_state.h"
 #include "sim/state.h"
 #include "shell_test_support.h"
 #include "app/dialogs.h"
@@ -413,7 +414,7 @@ private slots:
     void parametersThroughTheRealWidgets() {
         // Three steps of "Added Heat" and Escape: the steps stay, no line is
         // printed, and the dialog ends with Cancel.
-        SimulationState state;
+        RunState state;
         RecordingConsole console;
         ShellServices services(state, nullptr);
         std::unique_ptr<DialogLogic> logic = makeDialogLogic(parametersTemplateId, state, console, services);
@@ -432,7 +433,7 @@ private slots:
     }
 
     void aFixedPresetChosenInTheList() {
-        SimulationState state;
+        RunState state;
         RecordingConsole console;
         ShellServices services(state, nullptr);
         std::unique_ptr<DialogLogic> populationChoice =
@@ -469,7 +470,7 @@ private slots:
     }
 
     void aSavedStateThatCannotBeLoadedIsExplained() {
-        SimulationState state;
+        RunState state;
         state.stateFileName = "/nonexistent-folder/State.dat";
         RecordingConsole console;
         ShellServices services(state, nullptr);

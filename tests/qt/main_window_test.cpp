@@ -19,6 +19,7 @@
 #include <memory>
 #include <thread>
 
+#include "loop/run_state.h"
 #include "loop/loop.h"
 #include "sim/state.h"
 #include "shell_test_support.h"
@@ -92,7 +93,7 @@ class MainWindowTest : public QObject {
 
 private slots:
     void init() {
-        state_ = std::make_unique<SimulationState>();
+        state_ = std::make_unique<RunState>();
         console_ = std::make_unique<RecordingConsole>();
         host_ = std::make_unique<DesktopHost>(*state_, *console_);
         quits_ = 0;
@@ -660,7 +661,7 @@ private:
         return nullptr;
     }
 
-    std::unique_ptr<SimulationState> state_;
+    std::unique_ptr<RunState> state_;
     std::unique_ptr<DesktopHost> host_;
     std::unique_ptr<RecordingConsole> console_;
     std::unique_ptr<MainWindow> window_;

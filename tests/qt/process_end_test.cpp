@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "loop/run_state.h"
 #include "sim/state.h"
 #include "app/process_end.h"
 
@@ -69,7 +70,7 @@ private slots:
     void endsWithCodeZeroAndAFlushedConsole() {
 #ifdef __unix__
         const ChildResult result = runInChild([] {
-            static SimulationState state;
+            static RunState state;
             std::printf("last words without a line end");
             endProcess(state, 0);
         });
@@ -87,7 +88,7 @@ private slots:
         const std::string file = QFile::encodeName(folder.filePath(QStringLiteral("written.txt"))).toStdString();
         constexpr int chunks = 5;
         const ChildResult result = runInChild([&file] {
-            static SimulationState state;
+            static RunState state;
             std::atomic<bool> writing{false};
             // The worker's side: the lock is held for the whole file, which
             // takes a while to write.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "loop/run_state.h"
 #include "sim/contact_search.h"
 #include "loop/loop.h"
 #include "sim/state.h"
@@ -48,7 +49,7 @@ class StartupTest : public QObject {
 
 private slots:
     void mixedSizesClickedThrough() {
-        auto state = std::make_unique<SimulationState>();
+        auto state = std::make_unique<RunState>();
         // The worker's own lines (the start time) apart from the dialogs'.
         RecordingConsole workerConsole;
         DesktopHost host(*state, workerConsole);

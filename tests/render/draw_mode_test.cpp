@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "loop/run_state.h"
 #include "loop/loop.h"
 #include "sim/contact_search.h"
 #include "sim/state.h"
@@ -261,13 +262,13 @@ TEST(DrawMode, SwitchingKeepsThePicturesOfDrawingInline) {
     restless.longestHoldSeconds = 0.0;
     restless.holdPerTrialCost = 0.0;
     struct Run {
-        std::unique_ptr<SimulationState> state;
+        std::unique_ptr<RunState> state;
         std::unique_ptr<test::QuietSurfaceHost> host;
         FastContactSearch search;
     };
     auto makeRun = [&](DrawMode mode) {
         auto run = std::make_unique<Run>();
-        run->state = std::make_unique<SimulationState>();
+        run->state = std::make_unique<RunState>();
         test::mixedDefault(*run->state, 5);
         run->host = std::make_unique<test::QuietSurfaceHost>(*run->state, mode, SurfaceDrawing::Once, restless);
         return run;
@@ -319,7 +320,7 @@ TEST(DrawMode, SwitchingKeepsThePicturesOfDrawingInline) {
 }
 
 TEST(DrawMode, SummaryOfARunThatNeverDrew) {
-    SimulationState state;
+    RunState state;
     test::QuietSurfaceHost host(state, DrawMode::Threaded);
     host.sweepFinished();
     EXPECT_EQ(host.drawModeSummary(), "none");

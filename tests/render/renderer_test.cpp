@@ -1,3 +1,4 @@
+#include "loop/run_state.h"
 #include "render/renderer.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ int countDiffering(const SurfacePicture& a, const SurfacePicture& b) {
 
 class RendererTest : public ::testing::Test {
 protected:
-    std::unique_ptr<SimulationState> state = std::make_unique<SimulationState>();
+    std::unique_ptr<RunState> state = std::make_unique<RunState>();
     RenderSurfaces surfaces{*state};
     Ball& addBall(double x, double y, double r, uint32_t color) {
         Ball* b = newBall(*state);
@@ -619,7 +620,7 @@ TEST_P(HostTest, PaintsFromAnotherThreadKeepTheBackBufferExact) {
 TEST(SurfacePair, EachDiscIsDrawnOnceUntilARepaintAndAgainAfterAPaint) {
     // Moves and counters keep the surfaces equal; a repaint parts them until
     // the next paint; a disc on one surface alone parts them too.
-    SimulationState state;
+    RunState state;
     RenderSurfaces surfaces(state);
     Ball b = ballAt(0.0, 0.0, 10.0, red);
     surfaces.drawBall(b, red);

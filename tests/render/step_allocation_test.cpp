@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "loop/run_state.h"
 #include "sim/contact_search.h"
 #include "loop/loop.h"
 #include "sim/population.h"
@@ -23,7 +24,7 @@ namespace {
 
 TEST(StepAllocation, StepsWithDrawingAllocateNothing) {
     for (PopulationType type : {PopulationType::Mixed, PopulationType::Random}) {
-        auto state = std::make_unique<SimulationState>();
+        auto state = std::make_unique<RunState>();
         applyPopulationDefaults(*state, type);
         state->smallCount = 1500;
         state->mediumCount = 300;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "loop/run_state.h"
 #include "sim/bins.h"
 #include "sim/state.h"
 #include "sim/thermal.h"
@@ -25,14 +26,14 @@ TEST(BinSizeForRadius, RuleRows) {
         {-3.0, 10, 60},
     };
     for (const RuleCase& c : cases) {
-        auto state = std::make_unique<SimulationState>();
+        auto state = std::make_unique<RunState>();
         binSizeForRadius(*state, c.radius);
         EXPECT_EQ(state->binSize, c.size) << c.radius;
         EXPECT_EQ(state->binRows, c.rows) << c.radius;
         EXPECT_EQ(state->binSize * state->binRows, 600);
         EXPECT_GT(state->binSize, 2 * (c.radius + 1.0) * (c.radius >= 20.0)) << "bin narrower than the ball";
     }
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     state->binSize = 40;
     state->binRows = 15;
     binSizeForRadius(*state, std::nan(""));
@@ -41,7 +42,7 @@ TEST(BinSizeForRadius, RuleRows) {
 }
 
 TEST(Bins, CellOfBallTruncatesTowardZero) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     state->binSize = 200;
     state->binRows = 3;
     struct Case {
@@ -72,7 +73,7 @@ TEST(Bins, CellOfBallTruncatesTowardZero) {
 }
 
 TEST(Bins, EdgeCodeIsStrict) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     state->binSize = 200;
     state->binRows = 3;
     // Bin (3, 1) spans x 0..200 and y -100..100.
@@ -95,7 +96,7 @@ TEST(Bins, EdgeCodeIsStrict) {
 }
 
 TEST(Bins, ChainOrderDecidesWhoIsMet) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     state->binSize = 200;
     state->binRows = 3;
     auto add = [&](double x) {
@@ -156,7 +157,7 @@ TEST(Bins, NeighbourTableOrder) {
 }
 
 TEST(Bins, NeighbourBinsAreSearchedAndOutsideSkipped) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     state->binSize = 200;
     state->binRows = 3;
     auto add = [&](double x, double y, double r) {
@@ -184,7 +185,7 @@ TEST(Bins, NeighbourBinsAreSearchedAndOutsideSkipped) {
 }
 
 TEST(Bins, NoRowsNoContacts) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     Ball* a = newBall(*state);
     a->radius = 5.0;
     a->mass = 1.0;

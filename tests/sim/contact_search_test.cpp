@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string>
 
+#include "loop/run_state.h"
 #include "io/frame_log.h"
 #include "io/state_file.h"
 #include "sim/bins.h"
@@ -141,8 +142,8 @@ class ContactSearch : public ::testing::TestWithParam<SearchCase> {};
 TEST_P(ContactSearch, AgreesWithTheChainWalkToTheLastBit) {
     const Population& p = GetParam().population;
     const bool indexEverySweep = GetParam().indexEverySweep;
-    SimulationState fast;
-    SimulationState plain;
+    RunState fast;
+    RunState plain;
     p.setup(fast);
     p.setup(plain);
     FastContactSearch fastSearch;
@@ -227,8 +228,8 @@ struct CrowdedSweep {
         FastSearchTestAccess::indexEverySweep(search);
         search.beginSweep(fast);
     }
-    SimulationState fast;
-    SimulationState plain;
+    RunState fast;
+    RunState plain;
     FastContactSearch search;
 };
 
@@ -286,8 +287,8 @@ TEST(ContactSearchOrder, BallsMovedMidSweepAreMetWhereTheyAre) {
 // changes no head at all.
 TEST(ContactSearchOrder, ChainsThatNoLongerMatchThePositionsStillDecide) {
     for (const bool all : {true, false}) {
-        SimulationState fast;
-        SimulationState plain;
+        RunState fast;
+        RunState plain;
         for (SimulationState* s : {&fast, &plain}) {
             crowded(*s);
             rebuildBins(*s);
@@ -345,7 +346,7 @@ TEST(ContactSearchMemory, StepsAllocateNothingOnceWarm) {
         bool indexEverySweep;
     } rooms[] = {{[](SimulationState& s) { mixedDefault(s, 4712); }, false}, {crowded, true}, {notANumberRadius, true}};
     for (const auto& room : rooms) {
-        SimulationState state;
+        RunState state;
         room.setup(state);
         FastContactSearch search;
         if (room.indexEverySweep) FastSearchTestAccess::indexEverySweep(search);
@@ -365,7 +366,7 @@ TEST(ContactSearchMemory, StepsAllocateNothingOnceWarm) {
 TEST(ContactSearchMemory, ALaterSweepWithTheIndexAllocatesNothing) {
     // Warmed up with sweeps that only walk, then sweeps that make the index
     // and the lists for the first time.
-    SimulationState state;
+    RunState state;
     randomDefault(state, 4713);
     FastContactSearch search;
     QuietHost host;

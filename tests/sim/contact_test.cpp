@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "loop/run_state.h"
 #include "sim/contact.h"
 #include "sim/state.h"
 #include "sim/thermal.h"
@@ -32,7 +33,7 @@ struct PushCase {
 TEST(Collide, PushApartTable) {
     // Radius sum 10; the first threshold that holds picks the factor.
     const PushCase cases[] = {{2.0, 1.85}, {3.0, 1.65}, {4.0, 1.2}, {6.0, 1.1}, {8.5, 1.05}, {9.5, 1.01}};
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     for (const PushCase& c : cases) {
         Ball a = makeBall(c.distance, 0.0, 5.0);
         Ball b = makeBall(0.0, 0.0, 5.0);
@@ -44,7 +45,7 @@ TEST(Collide, PushApartTable) {
 }
 
 TEST(Collide, TouchingExchangesWithoutPush) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     Ball a = makeBall(10.0, 0.0, 5.0, 30.0);
     Ball b = makeBall(0.0, 0.0, 5.0, 20.0);
     a.vx = 3.0;
@@ -66,7 +67,7 @@ TEST(Collide, TouchingExchangesWithoutPush) {
 }
 
 TEST(Collide, EqualMassesSwapPerAxis) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     Ball a = makeBall(3.0, 4.0, 5.0);
     Ball b = makeBall(0.0, 0.0, 5.0);
     a.vx = 3.0;
@@ -81,7 +82,7 @@ TEST(Collide, EqualMassesSwapPerAxis) {
 }
 
 TEST(Collide, ApartChangesNothing) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     Ball a = makeBall(10.0001, 0.0, 5.0, 30.0);
     Ball b = makeBall(0.0, 0.0, 5.0, 20.0);
     a.vx = 1.0;
@@ -92,7 +93,7 @@ TEST(Collide, ApartChangesNothing) {
 }
 
 TEST(Collide, SelfContactKeepsPlaceAndTemperature) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     Ball a = makeBall(12.5, -7.25, 3.0, 27.0);
     a.vx = 0.1;
     a.vy = -1.7;
@@ -144,7 +145,7 @@ TEST(Collide, SelfMatchesCollideOfTheBallWithItselfToTheBit) {
         {nan, -0.0, 2.0, 20.0, 0.1, 1.0, 1.0},
     };
     for (double conduction : {0.9901, 1.0, 1.5, nan}) {
-        auto state = std::make_unique<SimulationState>();
+        auto state = std::make_unique<RunState>();
         state->conduction = conduction;
         for (const Case& c : cases) {
             Ball a = makeBall(c.x, c.y, c.r, c.t);
@@ -163,7 +164,7 @@ TEST(Collide, SelfMatchesCollideOfTheBallWithItselfToTheBit) {
 }
 
 TEST(Collide, MassesSummingToZeroKeepVelocities) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     Ball a = makeBall(4.0, 0.0, 5.0, 30.0);
     Ball b = makeBall(0.0, 0.0, 5.0, 20.0);
     a.mass = 1.0;
@@ -178,7 +179,7 @@ TEST(Collide, MassesSummingToZeroKeepVelocities) {
 }
 
 TEST(Collide, ConductionOneKeepsTemperatures) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     state->conduction = 1.0;
     Ball a = makeBall(1.0, 0.0, 5.0, 30.0);
     Ball b = makeBall(0.0, 0.0, 5.0, 20.0);
@@ -266,7 +267,7 @@ TEST(Collide, AtGivenPlacesMatchesCollideToTheBit) {
         {5.0, 5.0, inf, 400.0, 5.0, 2.0},
         {5.0, 5.0, -3.0, 4.0, 5.0, 2.0},
     };
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     for (const Case& c : cases) {
         for (bool swapped : {false, true}) {
             Ball a = makeBall(c.ax, c.ay, c.ar, 30.0);

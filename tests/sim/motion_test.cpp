@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "loop/run_state.h"
 #include "sim/ball_painter.h"
 #include "sim/motion.h"
 #include "sim/state.h"
@@ -23,7 +24,7 @@ public:
 };
 
 TEST(MoveBall, DriftGroupingAndDrawOrder) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     RecordingHost host;
     Ball b;
     b.x = 10.0;
@@ -46,7 +47,7 @@ TEST(MoveBall, DriftGroupingAndDrawOrder) {
 }
 
 TEST(MoveBall, AtAirTemperatureFallsByGravityOnly) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     Ball b;
     b.radius = 5.0;
     b.temperature = 10.0;
@@ -58,7 +59,7 @@ TEST(MoveBall, AtAirTemperatureFallsByGravityOnly) {
 }
 
 TEST(ReflectWalls, Cases) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     struct Case {
         double x, y, vx, vy, r;
         double ex, ey, evx, evy;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "loop/run_state.h"
 #include "sim/population.h"
 #include "sim/random.h"
 #include "sim/state.h"
@@ -11,7 +12,7 @@ namespace caloria {
 namespace {
 
 TEST(Random, RangeAndUnitEnds) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     seedRandom(*state, 12345);
     int low = 32767, high = 0;
     for (int i = 0; i < 200000; ++i) {
@@ -31,7 +32,7 @@ TEST(Random, RangeAndUnitEnds) {
 }
 
 TEST(PopulationDefaults, LaterPicksKeepFieldsTheyDoNotWrite) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     applyPopulationDefaults(*state, PopulationType::Random);
     EXPECT_EQ(state->addedHeat.get(), 1.2);
     applyPopulationDefaults(*state, PopulationType::Fixed);
@@ -49,7 +50,7 @@ TEST(PopulationDefaults, LaterPicksKeepFieldsTheyDoNotWrite) {
 }
 
 TEST(BuildPopulation, MixedGroupsInOrder) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     applyPopulationDefaults(*state, PopulationType::Mixed);
     seedRandom(*state, 7);
     buildPopulation(*state);
@@ -74,7 +75,7 @@ TEST(BuildPopulation, MixedGroupsInOrder) {
 }
 
 TEST(BuildPopulation, NegativeAndZeroCounts) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     state->populationType = PopulationType::Mixed;
     state->smallCount = -5;
     state->mediumCount = 10;
@@ -84,7 +85,7 @@ TEST(BuildPopulation, NegativeAndZeroCounts) {
     EXPECT_EQ(state->balls.count, 19);
 
     for (PopulationType type : {PopulationType::Fixed, PopulationType::Random}) {
-        auto empty = std::make_unique<SimulationState>();
+        auto empty = std::make_unique<RunState>();
         empty->populationType = type;
         empty->ballCount = -3;
         empty->ballRadius = 5.0;
@@ -97,8 +98,8 @@ TEST(BuildPopulation, NegativeAndZeroCounts) {
 
 TEST(BuildPopulation, DrawOrderOfOneBall) {
     // A Random ball takes five draws: radius, x, y, vx, vy.
-    auto state = std::make_unique<SimulationState>();
-    auto mirror = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
+    auto mirror = std::make_unique<RunState>();
     applyPopulationDefaults(*state, PopulationType::Random);
     state->ballCount = 1;
     seedRandom(*state, 99);
@@ -120,7 +121,7 @@ TEST(BuildPopulation, DrawOrderOfOneBall) {
 }
 
 TEST(FixedPresets, RowsAndKeptTimeStep) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     state->timeStep = 0.33;
     applyFixedPreset(*state, 2);  // no time step of its own
     EXPECT_EQ(state->ballCount, 100);

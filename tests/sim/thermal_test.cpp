@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "loop/run_state.h"
 #include "sim/state.h"
 #include "sim/thermal.h"
 
@@ -54,7 +55,7 @@ struct ThermalCase {
 class UpdateThermal : public ::testing::TestWithParam<ThermalCase> {};
 
 TEST_P(UpdateThermal, ZonesAndBands) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     const ThermalCase& c = GetParam();
     Ball ball;
     ball.x = c.x;
@@ -85,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ThermalCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(UpdateThermalCoefficients, ReadsCurrentValues) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     state->ambientExchange = 1.01;  // above 1 only a state file can bring
     Ball ball;
     ball.radius = 5.0;

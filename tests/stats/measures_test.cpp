@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "loop/run_state.h"
 #include "io/state_file.h"
 #include "sim/contact.h"
 #include "sim/contact_search.h"
@@ -52,11 +53,12 @@ const Population populations[] = {
 // --save does at the last one.
 class SaveAt : public StepObserver {
 public:
-    SaveAt(std::vector<std::pair<int64_t, fs::path>> saves) : saves_(std::move(saves)) {}
+    SaveAt(OutputState& output, std::vector<std::pair<int64_t, fs::path>> saves)
+        : output_(output), saves_(std::move(saves)) {}
     void beforeStep(SimulationState& state, int64_t step) override {
         for (const auto& [at, path] : saves_) {
             if (step == at && !path.empty()) {
-                state.stateFileName = path.string();
+                output_.stateFileName = path.string();
                 state.saveRequested = 1;
             }
         }
@@ -66,22 +68,23 @@ public:
     }
 
 private:
+    OutputState& output_;
     std::vector<std::pair<int64_t, fs::path>> saves_;
 };
 
 // Runs steps with the recorder through the step loop, as the batch runner
 // does; with saveAs, the last step saves the state, and with saveBeforeAs so
 // does the step before it.
-void runRecorded(SimulationState& state, StatisticsRecorder& recorder, int steps, const fs::path& saveAs = {},
+void runRecorded(RunState& state, StatisticsRecorder& recorder, int steps, const fs::path& saveAs = {},
                  const fs::path& saveBeforeAs = {}) {
     test::QuietHost host;
     FastContactSearch search;
-    SaveAt saves({{steps, saveAs}, {steps - 1, saveBeforeAs}});
+    SaveAt saves(state, {{steps, saveAs}, {steps - 1, saveBeforeAs}});
     runSteps(state, host, search, false, {&saves, &recorder}, steps);
 }
 
-std::unique_ptr<SimulationState> loaded(const fs::path& path) {
-    auto state = std::make_unique<SimulationState>();
+std::unique_ptr<RunState> loaded(const fs::path& path) {
+    auto state = std::make_unique<RunState>();
     const IoResult load = loadState(*state, path.string().c_str());
     EXPECT_TRUE(load.ok) << load.message;
     return state;
@@ -117,7 +120,7 @@ double velocityRounding(double timeStep) { return 2 * fileRounding / timeStep; }
 TEST(Measures, EachColumnAgreesWithTheStatesSavedAtThatStepAndTheOneBefore) {
     for (const Population& population : populations) {
         SCOPED_TRACE(population.name);
-        auto state = std::make_unique<SimulationState>();
+        auto state = std::make_unique<RunState>();
         population.build(*state);
         const int steps = 21;
         StatisticsRecorder recorder({7, 0, steps});
@@ -190,7 +193,7 @@ TEST(Measures, EachColumnAgreesWithTheStatesSavedAtThatStepAndTheOneBefore) {
 // The sample before the first step has no displacement: its speeds are empty,
 // and a window that holds it averages velocities over the other samples.
 TEST(Measures, TheFirstSampleHasNoVelocity) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     test::mixedDefault(*state, 3);
     StatisticsRecorder recorder({1, 0, 1});
     runRecorded(*state, recorder, 1);
@@ -204,7 +207,7 @@ TEST(Measures, TheFirstSampleHasNoVelocity) {
     EXPECT_FALSE(std::isnan(run.series[1].circulation));
     // The same run averaged from its second sample alone has the same
     // velocities in every band.
-    auto again = std::make_unique<SimulationState>();
+    auto again = std::make_unique<RunState>();
     test::mixedDefault(*again, 3);
     StatisticsRecorder fromOne({1, 1, 1});
     runRecorded(*again, fromOne, 1);
@@ -235,7 +238,7 @@ TEST(Measures, AFreeBallsVelocityIsItsOneStepDisplacement) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "T " << c.temperature << " r " << c.radius << " dt " << c.timeStep
                                         << " B " << c.buoyancy);
-        SimulationState state;
+        RunState state;
         Ball* ball = test::addBall(state, 100.0, 0.0, c.radius, c.vx, c.vy);
         ball->temperature = c.temperature;
         state.timeStep = c.timeStep;
@@ -272,7 +275,7 @@ TEST(Measures, AFreeBallsVelocityIsItsOneStepDisplacement) {
 TEST(Measures, MeanVerticalVelocityIsTheChangeOfMeanHeight) {
     for (const Population& population : populations) {
         SCOPED_TRACE(population.name);
-        auto state = std::make_unique<SimulationState>();
+        auto state = std::make_unique<RunState>();
         population.build(*state);
         auto meanY = [](const SimulationState& s) {
             double sum = 0;
@@ -309,7 +312,7 @@ TEST(Measures, MeanVerticalVelocityIsTheChangeOfMeanHeight) {
 // The profile and the field of a window of one sample, against the balls of
 // the state saved at that step.
 TEST(Measures, ProfileAndFieldOfOneSampleAgreeWithTheSavedState) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     test::mixedDefault(*state, 9);
     const int steps = 12;
     StatisticsRecorder recorder({5, steps, steps});
@@ -367,7 +370,7 @@ TEST(Measures, ProfileAndFieldOfOneSampleAgreeWithTheSavedState) {
 
 // The window's means divide the sums over every sample by the balls counted.
 TEST(Measures, AWindowOfSeveralSamplesAveragesTheirSums) {
-    SimulationState state;
+    RunState state;
     Ball* first = test::addBall(state, -590.0, -290.0, 3.0);  // band 0, cell 0
     test::addBall(state, -580.0, -280.0, 3.0);                 // band 1, cell 0
     first->temperature = 15.0;
@@ -401,7 +404,7 @@ TEST(Measures, AWindowOfSeveralSamplesAveragesTheirSums) {
 // Balls an edited state put outside the room, or at places that are not
 // numbers, count in the series but in no band or cell.
 TEST(Measures, BallsOutsideTheRoomAreInNoBandOrCell) {
-    SimulationState state;
+    RunState state;
     const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
     for (auto [x, y] : {std::pair{700.0, 0.0}, {0.0, 300.0}, {-600.5, -300.5}, {0.0, -1e300}, {nan, 0.0}, {0.0, nan},
                         {inf, -inf}, {599.9, 299.9}}) {
@@ -434,7 +437,7 @@ TEST(HeatBudget, MechanismsAddUpToTheChangeOfTheSummedTemperature) {
     const test::ScratchFolder scratch("stats");
     const fs::path saved = scratch / "budget.dat";
     {
-        auto warm = std::make_unique<SimulationState>();
+        auto warm = std::make_unique<RunState>();
         test::mixedDefault(*warm, 2);
         StatisticsRecorder recorder({10, 0, 40});
         runRecorded(*warm, recorder, 40, saved);
@@ -443,7 +446,7 @@ TEST(HeatBudget, MechanismsAddUpToTheChangeOfTheSummedTemperature) {
     cases.push_back({"saved", [&](SimulationState& s) { ASSERT_TRUE(loadState(s, saved.string().c_str()).ok); }});
     for (const Population& population : cases) {
         SCOPED_TRACE(population.name);
-        auto state = std::make_unique<SimulationState>();
+        auto state = std::make_unique<RunState>();
         population.build(*state);
         test::QuietHost host;
         FastContactSearch search;
@@ -482,7 +485,7 @@ TEST(HeatBudget, EachStageIsBookedToItsMechanism) {
         double x, y, radius, temperature;
         HeatBudget expected;
     };
-    SimulationState room;
+    RunState room;
     const double heat = room.addedHeat.get(), k = room.conduction.get(), ka = room.ambientExchange.get();
     auto ambient = [&](double t) { return t * ka - t; };
     const Case cases[] = {
@@ -516,7 +519,7 @@ TEST(HeatBudget, EachStageIsBookedToItsMechanism) {
 // A contact books what its exchange changed of the sum as stored, which is
 // not 0 for every pair; with no budget set it books nothing anywhere.
 TEST(HeatBudget, AContactBooksTheRoundingOfItsExchange) {
-    SimulationState room;
+    RunState room;
     Ball a, b;
     a.x = 0.0, b.x = 6.0, a.radius = b.radius = 5.0, a.mass = b.mass = 1.0;
     a.temperature = 12.3, b.temperature = 27.9;
@@ -534,8 +537,8 @@ TEST(HeatBudget, AContactBooksTheRoundingOfItsExchange) {
 TEST(HeatBudget, MeasuringChangesNoBall) {
     for (const Population& population : populations) {
         SCOPED_TRACE(population.name);
-        auto plain = std::make_unique<SimulationState>();
-        auto measured = std::make_unique<SimulationState>();
+        auto plain = std::make_unique<RunState>();
+        auto measured = std::make_unique<RunState>();
         population.build(*plain);
         population.build(*measured);
         test::QuietHost host;
@@ -557,7 +560,7 @@ TEST(HeatBudget, MeasuringChangesNoBall) {
 // whether the run's length is known (batch) or not (desktop).
 TEST(Statistics, StepsAllocateNothing) {
     for (int64_t averageFrom : {int64_t{0}, int64_t{-1}}) {
-        auto state = std::make_unique<SimulationState>();
+        auto state = std::make_unique<RunState>();
         test::fixedPreset(*state, 6, 4);
         test::QuietHost host;
         FastContactSearch search;
@@ -577,7 +580,7 @@ TEST(Statistics, StepsAllocateNothing) {
 
 // A run with no end averages over its later half to three quarters.
 TEST(Statistics, AnOpenRunAveragesItsLaterPart) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     test::fixedPreset(*state, 2, 4);
     StatisticsRecorder recorder({10, -1, 0});
     test::QuietHost host;
@@ -600,7 +603,7 @@ TEST(Statistics, AnOpenRunAveragesItsLaterPart) {
 
 // The window thread takes copies while the worker records.
 TEST(Statistics, CopiesTakenWhileRecordingAreWhole) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     test::fixedPreset(*state, 2, 4);
     StatisticsRecorder recorder({1, -1, 0});
     recorder.started(*state);
@@ -627,7 +630,7 @@ TEST(Statistics, CopiesTakenWhileRecordingAreWhole) {
 
 // The settings a report shows come from the state as it runs.
 TEST(Statistics, RunSettingsDescribeThePopulationAndCoefficients) {
-    SimulationState state;
+    RunState state;
     test::fixedPreset(state, 4, 3);
     state.addedHeat = 2.0;
     state.buoyancyFactor = 3.5;
@@ -640,7 +643,7 @@ TEST(Statistics, RunSettingsDescribeThePopulationAndCoefficients) {
     EXPECT_EQ(r.buoyancy, 3.5);
     EXPECT_EQ(r.conduction, state.conduction.get());
     EXPECT_EQ(r.timeStep, state.timeStep.get());
-    SimulationState mixed;
+    RunState mixed;
     test::mixedDefault(mixed, 1);
     EXPECT_EQ(describeRun(mixed).population, "mixed");
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "loop/run_state.h"
 #include "loop/loop.h"
 #include "scenes/scenes.h"
 #include "sim/contact_search.h"
@@ -118,7 +119,7 @@ TEST(SampleStore, AnUnboundedStoreKeepsEverySample) {
 // The desktop's recorder keeps its bound on a real run, and the series it
 // hands out still starts at step 0 and ends at the last sample.
 TEST(SampleStore, ARecorderWithABoundKeepsIt) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     test::fixedPreset(*state, 1, 2);
     StatisticsRecorder::Settings settings;
     settings.every = 1;

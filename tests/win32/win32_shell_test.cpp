@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "loop/run_state.h"
 #include "caloria_version.h"
 #include "io/start_folder.h"
 #include "io/system_path.h"
@@ -423,7 +424,7 @@ protected:
         }
     }
 
-    std::unique_ptr<SimulationState> state = std::make_unique<SimulationState>();
+    std::unique_ptr<RunState> state = std::make_unique<RunState>();
     RecordingConsole console;
     ShellServices services{*state, console, nullptr};
     DesktopHost host{*state, console, services};
@@ -693,7 +694,7 @@ protected:
         return result;
     }
 
-    std::unique_ptr<SimulationState> state = std::make_unique<SimulationState>();
+    std::unique_ptr<RunState> state = std::make_unique<RunState>();
     RecordingConsole console;
     caloria::test::FakeServices services;
 };
@@ -884,7 +885,7 @@ TEST(Win32Chooser, AFailureIsToldByItsCodeAndMeaning) {
 }
 
 TEST(Win32Chooser, CancelLeavesTheOutputFolderEmpty) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     RecordingConsole console;
     state->logFolder.set("C:\\before\\");
     ShellServices services(*state, console, nullptr);
@@ -1027,7 +1028,7 @@ TEST_F(Win32MainWindowTest, AChosenFolderOfAnyNameAndLengthGetsEveryOutput) {
 // small one) says so in a message box and on the console, and the outputs
 // go where they go after a cancel.
 TEST(Win32Chooser, AFailureIsSaidInAMessageBoxAndOnTheConsole) {
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     anchorToFolder(*state, "C:\\start\\");
     RecordingConsole console;
     ShellServices services(*state, console, nullptr, 40);

@@ -15,7 +15,7 @@
 #include "report/report.h"
 #include "loop/loop.h"
 #include "sim/contact_search.h"
-#include "sim/state.h"
+#include "loop/run_state.h"
 #include "stats/csv.h"
 #include "stats/recorder.h"
 #include "stats/settings.h"
@@ -47,7 +47,7 @@ public:
 
 class BatchHost : public SurfaceHost {
 public:
-    BatchHost(SimulationState& state, const BatchOptions& options, Console& console)
+    BatchHost(RunState& state, const BatchOptions& options, Console& console)
         : SurfaceHost(state,
                       options.drawInline   ? DrawMode::Inline
                       : options.drawThread ? DrawMode::Threaded
@@ -135,7 +135,7 @@ private:
         }
     }
 
-    SimulationState& state_;
+    RunState& state_;
     const BatchOptions& options_;
     Console& console_;
     BatchServices services_;
@@ -146,7 +146,7 @@ private:
 namespace {
 
 // The settings a report shows, as the run ended up with them.
-RunSettings runSettings(const SimulationState& state, const BatchOptions& options, uint32_t seed, double rate) {
+RunSettings runSettings(const RunState& state, const BatchOptions& options, uint32_t seed, double rate) {
     RunSettings r = describeRun(state);
     if (!options.loadFile.empty()) r.counts += " from " + options.loadFile;
     r.seed = std::to_string(seed) + (options.seed ? "" : " (from the clock)");
@@ -210,7 +210,7 @@ private:
 
 int runBatch(const BatchOptions& given, RunStatistics* statistics) {
     BatchOptions options = given;
-    auto state = std::make_unique<SimulationState>();
+    auto state = std::make_unique<RunState>();
     if (!options.outputFolder.empty()) {
         std::string folder = options.outputFolder;
         const char last = folder.back();

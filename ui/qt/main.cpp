@@ -8,6 +8,7 @@
 #include "app/console.h"
 #include "app/desktop_start.h"
 #include "loop/loop.h"
+#include "loop/run_state.h"
 #include "stats/recorder.h"
 #include "ui/qt/desktop_host.h"
 #include "ui/qt/main_window.h"

@@ -15,7 +15,7 @@
 #include <QUrl>
 #include <QWindow>
 
-#include "sim/state.h"
+#include "loop/run_state.h"
 #include "app/main_window_logic.h"
 #include "ui/qt/qt_dialog_view.h"
 #include "render/surface_host.h"
@@ -68,7 +68,7 @@ bool DialogStateFilter::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-MainWindow::MainWindow(SimulationState& state, SurfaceHost& host, Console& console, std::function<void()> quit)
+MainWindow::MainWindow(RunState& state, SurfaceHost& host, Console& console, std::function<void()> quit)
     : QMainWindow(nullptr),
       host_(host),
       quit_(std::move(quit)),

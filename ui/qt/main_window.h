@@ -15,7 +15,7 @@ class QMenu;
 
 namespace caloria {
 
-struct SimulationState;
+struct RunState;
 class StatisticsRecorder;
 class Console;
 class SurfaceHost;
@@ -54,7 +54,7 @@ public:
     // quit ends the program (the close box, "E&xit", Alt+X, and the keys Q and
     // F2); the program's own never returns. host supplies the surfaces shown
     // and painted from; console receives the key and dialog lines.
-    MainWindow(SimulationState& state, SurfaceHost& host, Console& console, std::function<void()> quit);
+    MainWindow(RunState& state, SurfaceHost& host, Console& console, std::function<void()> quit);
     ~MainWindow() override;
 
     // Runs the dialog of templateId modally, owned by this window, and

@@ -26,7 +26,7 @@ void setUpFolderDialog(QFileDialog& dialog) {
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
 }
 
-ShellServices::ShellServices(SimulationState& state, QWidget* owner) : FolderChooserServices(state), owner_(owner) {}
+ShellServices::ShellServices(RunState& state, QWidget* owner) : FolderChooserServices(state), owner_(owner) {}
 
 std::optional<FolderChooserServices::ChosenPath> ShellServices::askForPath() {
     QFileDialog dialog(owner_);

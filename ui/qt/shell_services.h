@@ -13,7 +13,7 @@ class QFileDialog;
 
 namespace caloria {
 
-struct SimulationState;
+struct RunState;
 
 // The Save-As dialog as the output folder chooser sets it up: the two
 // filters, "bmp" appended to a name without suffix, and a question before an
@@ -23,7 +23,7 @@ void setUpFolderDialog(QFileDialog& dialog);
 
 class ShellServices final : public FolderChooserServices {
 public:
-    ShellServices(SimulationState& state, QWidget* owner);
+    ShellServices(RunState& state, QWidget* owner);
 
     void showMessage(const std::string& title, const std::string& text) override;
     void repaintOwner() override;

@@ -11,7 +11,7 @@
 
 namespace caloria::win32 {
 
-DesktopHost::DesktopHost(SimulationState& state, Console& console, ShellServices& services)
+DesktopHost::DesktopHost(RunState& state, Console& console, ShellServices& services)
     : SurfaceHost(state), state_(state), console_(console), services_(services) {}
 
 void DesktopHost::runStartupDialog(StartupDialog dialog) {

@@ -17,7 +17,7 @@ class ShellServices;
 
 class DesktopHost final : public SurfaceHost {
 public:
-    DesktopHost(SimulationState& state, Console& console, ShellServices& services);
+    DesktopHost(RunState& state, Console& console, ShellServices& services);
 
     // The owner of the start-up dialogs; set before the worker starts.
     void setMainWindow(HWND window) { mainWindow_ = window; }
@@ -34,7 +34,7 @@ public:
     void reportProblem(const std::string& message) override;
 
 private:
-    SimulationState& state_;
+    RunState& state_;
     Console& console_;
     ShellServices& services_;
     HWND mainWindow_ = nullptr;

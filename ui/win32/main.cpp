@@ -12,6 +12,7 @@
 #include "app/desktop_start.h"
 #include "app/templates.h"
 #include "loop/loop.h"
+#include "loop/run_state.h"
 #include "stats/recorder.h"
 #include "ui/win32/desktop_host.h"
 #include "ui/win32/main_window.h"

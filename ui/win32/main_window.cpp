@@ -10,7 +10,7 @@
 #include "app/templates.h"
 #include "io/system_path.h"
 #include "render/surface_host.h"
-#include "sim/state.h"
+#include "loop/run_state.h"
 #include "ui/win32/dialog_runner.h"
 #include "ui/win32/shell_services.h"
 
@@ -52,7 +52,7 @@ bool presentSurface(HDC dc, ScreenCopy& copy, bool whole) {
                              reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS) != 0;
 }
 
-MainWindow::MainWindow(SimulationState& state, SurfaceHost& host, Console& console, ShellServices& services,
+MainWindow::MainWindow(RunState& state, SurfaceHost& host, Console& console, ShellServices& services,
                        std::function<void()> quit)
     : state_(state),
       host_(host),

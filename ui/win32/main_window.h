@@ -12,7 +12,7 @@
 #include "render/screen_copy.h"
 
 namespace caloria {
-struct SimulationState;
+struct RunState;
 class StatisticsRecorder;
 class Console;
 class SurfaceHost;
@@ -44,7 +44,7 @@ public:
     // quit ends the program (the keys Q and F2); the program's own never
     // returns. The close box, "E&xit" and Alt+X destroy the window, which
     // ends the message loop.
-    MainWindow(SimulationState& state, SurfaceHost& host, Console& console, ShellServices& services,
+    MainWindow(RunState& state, SurfaceHost& host, Console& console, ShellServices& services,
                std::function<void()> quit);
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -80,7 +80,7 @@ private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void showSurface();
 
-    SimulationState& state_;
+    RunState& state_;
     SurfaceHost& host_;
     ScreenCopy screen_;  // the window thread's picture of the window surface
     DesktopCommands commands_;

@@ -7,7 +7,7 @@
 
 #include "app/console.h"
 #include "io/system_path.h"
-#include "sim/state.h"
+#include "loop/run_state.h"
 
 namespace caloria::win32 {
 
@@ -52,7 +52,7 @@ std::string chooserFailureText(DWORD error) {
     return std::string("error ") + code + ": " + meaning;
 }
 
-ShellServices::ShellServices(SimulationState& state, Console& console, HWND mainWindow, DWORD pathCapacity)
+ShellServices::ShellServices(RunState& state, Console& console, HWND mainWindow, DWORD pathCapacity)
     : FolderChooserServices(state),
       state_(state),
       console_(console),

@@ -11,7 +11,7 @@
 #include "app/folder_chooser.h"
 
 namespace caloria {
-struct SimulationState;
+struct RunState;
 class Console;
 }  // namespace caloria
 
@@ -40,7 +40,7 @@ std::string chooserFailureText(DWORD error);
 class ShellServices final : public FolderChooserServices {
 public:
     // pathCapacity: the chooser's buffers, in characters (tests give less).
-    ShellServices(SimulationState& state, Console& console, HWND mainWindow,
+    ShellServices(RunState& state, Console& console, HWND mainWindow,
                   DWORD pathCapacity = chooserPathCapacity);
 
     void showMessage(const std::string& title, const std::string& text) override;
@@ -53,7 +53,7 @@ private:
     std::optional<ChosenPath> askForPath() override;
     HWND owner() const;
 
-    SimulationState& state_;
+    RunState& state_;
     Console& console_;
     HWND mainWindow_;
     DWORD pathCapacity_;
