@@ -124,7 +124,7 @@ private:
 // display format.
 struct ParameterColumn {
     const char* label;
-    Relaxed<double> RunState::*field;
+    Relaxed<double> SimulationControls::*field;
     int valueId;
     int largerId;
     int smallerId;

@@ -4,6 +4,7 @@
 
 #include "app/templates.h"
 #include "io/text_format.h"
+#include "sim/coefficients.h"
 
 namespace caloria {
 
@@ -17,7 +18,7 @@ void toggleFlag(Relaxed<uint8_t>& flag, const char* name, Console& console) {
 
 }  // namespace
 
-bool buoyancyAllowed(double value) { return value > 0.0 && value <= std::numeric_limits<double>::max(); }
+bool buoyancyAllowed(double value) { return coefficientForOption("--buoyancy")->allows(value); }
 
 KeyOutcome handleKey(RunState& state, Console& console, int virtualKeyCode) {
     // Clearing bit 0x20 folds six further keys onto the letters; they are
@@ -35,13 +36,13 @@ KeyOutcome handleKey(RunState& state, Console& console, int virtualKeyCode) {
             return KeyOutcome::Handled;
         case keyU: {
             // No upper bound.
-            const double v = 0.5 + state.buoyancyFactor.get();
+            const double v = coefficientForOption("--buoyancy")->step + state.buoyancyFactor.get();
             state.buoyancyFactor = v;
             console.print(formatText("%4.1f\n", v));
             return KeyOutcome::Handled;
         }
         case keyD: {
-            double v = state.buoyancyFactor.get() - 0.5;
+            double v = state.buoyancyFactor.get() - coefficientForOption("--buoyancy")->step;
             // "Not greater than 0" also catches a value that is not a number.
             if (!(v > 0.0)) v = 1.0;
             state.buoyancyFactor = v;

@@ -1,21 +1,24 @@
 // "Parameters": the four coefficients of the heat and the motion, each with
 // its buttons, step and limits.
 #include "app/dialogs.h"
+#include "sim/coefficients.h"
 #include "io/text_format.h"
 
 namespace caloria {
 
 const std::array<ParameterColumn, 4>& parameterColumns() {
-    // The help text names 0.9999 for ambient and 0.1 for time; the buttons
-    // allow 1.0 and 0.001.
+    // The dialog's controls beside the coefficients' own table (its first
+    // four entries, in the dialog's order).
+    auto column = [](size_t i, int valueId, int largerId, int smallerId) {
+        const Coefficient& c = coefficients[i];
+        return ParameterColumn{c.label, c.field, valueId, largerId, smallerId, c.step, c.upperLimit, c.lowerLimit,
+                               c.format};
+    };
     static const std::array<ParameterColumn, 4> columns = {{
-        {"Conduction", &RunState::conduction, idConductionValue, idConductionLarger, idConductionSmaller,
-         0.0001, 0.9999, 0.92, "%8.4f"},
-        {"Ambient", &RunState::ambientExchange, idAmbientValue, idAmbientLarger, idAmbientSmaller, 0.000001,
-         1.0, 0.93, "%9.6f"},
-        {"Added Heat", &RunState::addedHeat, idAddedHeatValue, idAddedHeatLarger, idAddedHeatSmaller, 0.001,
-         2.5, 0.5, "%5.3f"},
-        {"Time", &RunState::timeStep, idTimeValue, idTimeLarger, idTimeSmaller, 0.001, 0.5, 0.001, "%5.3f"},
+        column(0, idConductionValue, idConductionLarger, idConductionSmaller),
+        column(1, idAmbientValue, idAmbientLarger, idAmbientSmaller),
+        column(2, idAddedHeatValue, idAddedHeatLarger, idAddedHeatSmaller),
+        column(3, idTimeValue, idTimeLarger, idTimeSmaller),
     }};
     return columns;
 }

@@ -69,11 +69,10 @@ std::string settingsTable(const RunStatistics& data) {
     std::string out = "<table class=\"settings\">\n";
     out += row("Population", s.population.empty() ? "–" : s.population);
     out += row("Balls", s.counts.empty() ? "–" : s.counts);
-    out += row("Added heat", shortest(s.addedHeat));
-    out += row("Conduction", shortest(s.conduction));
-    out += row("Ambient exchange", shortest(s.ambientExchange));
-    out += row("Time step", shortest(s.timeStep) + " s");
-    out += row("Buoyancy", shortest(s.buoyancy));
+    for (size_t i = 0; i < coefficientCount; ++i) {
+        const Coefficient& c = coefficients[i];
+        out += row(c.title, shortest(s.coefficients[i]) + (*c.unit != '\0' ? std::string(" ") + c.unit : ""));
+    }
     out += row("Seed", s.seed.empty() ? "–" : s.seed);
     out += row("Steps", std::to_string(s.steps));
     if (s.statsEvery > 0) out += row("Sampled", "every " + std::to_string(s.statsEvery) + " steps");

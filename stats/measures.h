@@ -3,10 +3,12 @@
 // and the depth profile and field averaged over a window of samples. These are
 // plain records, so the CSV writers, the report and the sweep collector all
 // read the same thing.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "sim/coefficients.h"
 #include "sim/heat_budget.h"
 
 namespace caloria {
@@ -80,7 +82,8 @@ struct Averages {
 struct RunSettings {
     std::string population;  // "fixed", "mixed", "random", "saved"
     std::string counts;      // e.g. "5000 balls, radius 4.2"
-    double addedHeat = 0.0, conduction = 0.0, ambientExchange = 0.0, timeStep = 0.0, buoyancy = 0.0;
+    // Entry for entry of the coefficients' table (sim/coefficients.h).
+    std::array<double, coefficientCount> coefficients{};
     std::string seed;
     int64_t steps = 0;
     double stepsPerSecond = 0.0;  // 0 when unknown

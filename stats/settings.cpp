@@ -39,11 +39,7 @@ RunSettings describeRun(const SimulationState& state) {
             r.counts = text("%d balls", state.balls.count);
             break;
     }
-    r.addedHeat = state.addedHeat.get();
-    r.conduction = state.conduction.get();
-    r.ambientExchange = state.ambientExchange.get();
-    r.timeStep = state.timeStep.get();
-    r.buoyancy = state.buoyancyFactor.get();
+    for (size_t i = 0; i < coefficientCount; ++i) r.coefficients[i] = (state.*coefficients[i].field).get();
     return r;
 }
 

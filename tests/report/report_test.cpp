@@ -25,7 +25,7 @@ uint32_t bigEndian(const std::string& s, size_t at) {
 // cell and a gap.
 RunStatistics smallRun() {
     RunStatistics data;
-    data.settings = {"mixed", "7009 balls", 1.275, 0.99013, 0.99999, 0.16, 1.5, "7", 40, 512.5, 10};
+    data.settings = {"mixed", "7009 balls", {0.99013, 0.99999, 1.275, 0.16, 1.5}, "7", 40, 512.5, 10};
     for (int i = 0; i <= 4; ++i) {
         Sample s;
         s.step = i * 10;

@@ -639,10 +639,11 @@ TEST(Statistics, RunSettingsDescribeThePopulationAndCoefficients) {
     char radius[32];
     std::snprintf(radius, sizeof radius, "%g", state.ballRadius);
     EXPECT_EQ(r.counts, std::to_string(state.ballCount) + " balls of radius " + radius);
-    EXPECT_EQ(r.addedHeat, 2.0);
-    EXPECT_EQ(r.buoyancy, 3.5);
-    EXPECT_EQ(r.conduction, state.conduction.get());
-    EXPECT_EQ(r.timeStep, state.timeStep.get());
+    // Entry for entry of the coefficients' table.
+    EXPECT_EQ(r.coefficients[2], 2.0);  // added heat
+    EXPECT_EQ(r.coefficients[4], 3.5);  // buoyancy
+    EXPECT_EQ(r.coefficients[0], state.conduction.get());
+    EXPECT_EQ(r.coefficients[3], state.timeStep.get());
     RunState mixed;
     test::mixedDefault(mixed, 1);
     EXPECT_EQ(describeRun(mixed).population, "mixed");

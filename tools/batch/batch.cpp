@@ -1,5 +1,6 @@
 #include "tools/batch/batch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -104,7 +105,11 @@ public:
     // A loaded run skips the start-up "Parameters": the coefficients given
     // go through the same dialog, as Parameters > Settings opens it.
     void enterCoefficientsAfterLoad() {
-        if (!options_.addedHeat && !options_.conduction && !options_.ambientExchange && !options_.timeStep) return;
+        const auto& given = options_.coefficients;
+        if (std::none_of(given.begin(), given.begin() + parameterColumns().size(),
+                         [](const std::optional<double>& v) { return v.has_value(); })) {
+            return;
+        }
         auto logic = makeDialogLogic(parametersTemplateId, state_, console_, services_);
         MemoryDialogView view;
         logic->initialise(view);
@@ -124,14 +129,10 @@ private:
             coefficientRefused = true;
             return;
         }
-        const std::pair<const std::optional<double>&, int> given[] = {
-            {options_.conduction, idConductionValue},
-            {options_.ambientExchange, idAmbientValue},
-            {options_.addedHeat, idAddedHeatValue},
-            {options_.timeStep, idTimeValue},
-        };
-        for (const auto& [value, id] : given) {
-            if (value && !parameters->enterValue(view, id, *value)) coefficientRefused = true;
+        // The dialog's columns are the table's first entries, in its order.
+        for (size_t i = 0; i < parameterColumns().size(); ++i) {
+            const std::optional<double>& value = options_.coefficients[i];
+            if (value && !parameters->enterValue(view, parameterColumns()[i].valueId, *value)) coefficientRefused = true;
         }
     }
 
@@ -234,7 +235,10 @@ int runBatch(const BatchOptions& given, RunStatistics* statistics) {
         return 1;
     }
     if (state->populationType == PopulationType::Saved) host.enterCoefficientsAfterLoad();
-    if (options.buoyancy) state->buoyancyFactor = *options.buoyancy;
+    // Buoyancy has no place in the dialog: it is set as the U and D keys set it.
+    for (size_t i = parameterColumns().size(); i < coefficientCount; ++i) {
+        if (options.coefficients[i]) state.get()->*coefficients[i].field = *options.coefficients[i];
+    }
     if (host.coefficientRefused) {
         std::fprintf(stderr, "caloria-batch: the Parameters dialog refused a coefficient\n%s", batchUsage());
         return 2;

@@ -1,10 +1,12 @@
 #pragma once
 // caloria-batch: the simulation loop with a headless host, for reproducible
 // runs, comparisons and timing.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "sim/coefficients.h"
 #include "stats/measures.h"
 
 namespace caloria {
@@ -39,11 +41,9 @@ struct BatchOptions {
 
     // Coefficients, set through the Parameters dialog's logic (buoyancy as
     // its keys would keep it).
-    std::optional<double> addedHeat;
-    std::optional<double> conduction;
-    std::optional<double> ambientExchange;
-    std::optional<double> timeStep;
-    std::optional<double> buoyancy;
+    // The coefficients given, entry for entry of the coefficients' table
+    // (sim/coefficients.h).
+    std::array<std::optional<double>, coefficientCount> coefficients;
 
     // Whether the run keeps statistics: some output wants them.
     bool keepsStatistics() const {

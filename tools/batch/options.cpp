@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "caloria_version.h"
+#include "sim/coefficients.h"
 #include "sim/state.h"
 #include "app/console.h"
 #include "app/dialogs.h"
@@ -61,30 +62,13 @@ double number(const std::string& text, const std::string& refusal) {
 struct Given {
     std::string population, preset, count, radius, seed, steps;
     std::string statsEvery, averageFrom;
-    std::string addedHeat, conduction, ambientExchange, timeStep, buoyancy;
+    std::array<std::string, coefficientCount> coefficients;
 };
 
-using Coefficient = std::optional<double> BatchOptions::*;
-
-// The control of "Parameters" that shows each coefficient; buoyancy has none.
-int parameterValueId(Coefficient coefficient) {
-    if (coefficient == &BatchOptions::addedHeat) return idAddedHeatValue;
-    if (coefficient == &BatchOptions::conduction) return idConductionValue;
-    if (coefficient == &BatchOptions::ambientExchange) return idAmbientValue;
-    if (coefficient == &BatchOptions::timeStep) return idTimeValue;
-    return 0;
-}
-
-// What the dialog (or, for buoyancy, the keys) would accept.
-bool coefficientAllowed(Coefficient coefficient, double value) {
-    const ParameterColumn* column = parameterColumnOf(parameterValueId(coefficient));
-    return column != nullptr ? withinLimits(*column, value) : buoyancyAllowed(value);
-}
-
-std::string coefficientRange(Coefficient coefficient) {
-    const ParameterColumn* column = parameterColumnOf(parameterValueId(coefficient));
-    if (column == nullptr) return "a number greater than 0";
-    return "a number from " + formatText("%g", column->lowerLimit) + " to " + formatText("%g", column->upperLimit);
+// What the dialog's buttons (or, for buoyancy, the keys) can reach.
+std::string coefficientRange(const Coefficient& c) {
+    if (c.aboveLowerOnly) return "a number greater than " + formatText("%g", c.lowerLimit);
+    return "a number from " + formatText("%g", c.lowerLimit) + " to " + formatText("%g", c.upperLimit);
 }
 
 void readValues(const CLI::App& app, const Given& given, BatchOptions& o) {
@@ -123,19 +107,13 @@ void readValues(const CLI::App& app, const Given& given, BatchOptions& o) {
         o.averageFrom =
             wholeNumber(given.averageFrom, 0, 1LL << 62, "--average-from takes a step number of 0 or more");
     }
-    const std::pair<const char*, std::pair<const std::string*, Coefficient>> coefficients[] = {
-        {"--added-heat", {&given.addedHeat, &BatchOptions::addedHeat}},
-        {"--conduction", {&given.conduction, &BatchOptions::conduction}},
-        {"--ambient-exchange", {&given.ambientExchange, &BatchOptions::ambientExchange}},
-        {"--time-step", {&given.timeStep, &BatchOptions::timeStep}},
-        {"--buoyancy", {&given.buoyancy, &BatchOptions::buoyancy}},
-    };
-    for (const auto& [name, what] : coefficients) {
-        if (!isSet(name)) continue;
-        const std::string refusal = std::string(name) + " takes " + coefficientRange(what.second);
-        const double value = number(*what.first, refusal);
-        if (!coefficientAllowed(what.second, value)) throw UsageError{refusal};
-        o.*what.second = value;
+    for (size_t i = 0; i < coefficientCount; ++i) {
+        const Coefficient& c = coefficients[i];
+        if (!isSet(c.option)) continue;
+        const std::string refusal = std::string(c.option) + " takes " + coefficientRange(c);
+        const double value = number(given.coefficients[i], refusal);
+        if (!c.allows(value)) throw UsageError{refusal};
+        o.coefficients[i] = value;
     }
 }
 
@@ -274,19 +252,12 @@ std::optional<int> parseBatchOptions(int argc, char** argv, BatchOptions& o) {
         ->type_name("FILE")
         ->group(statistics);
 
-    app.add_option("--added-heat", given.addedHeat, "heat factor of the heater, as \"Parameters\" takes it")
-        ->type_name("X")
-        ->group(physics);
-    app.add_option("--conduction", given.conduction, "conduction factor, as \"Parameters\" takes it")
-        ->type_name("X")
-        ->group(physics);
-    app.add_option("--ambient-exchange", given.ambientExchange, "ambient factor, as \"Parameters\" takes it")
-        ->type_name("X")
-        ->group(physics);
-    app.add_option("--time-step", given.timeStep, "time step in seconds, as \"Parameters\" takes it")
-        ->type_name("X")
-        ->group(physics);
-    app.add_option("--buoyancy", given.buoyancy, "buoyancy factor, greater than 0")->type_name("X")->group(physics);
+    for (size_t i = 0; i < coefficientCount; ++i) {
+        const Coefficient& c = coefficients[i];
+        const std::string where =
+            c.format != nullptr ? ", as \"Parameters\" takes it" : ", " + coefficientRange(c).substr(9);
+        app.add_option(c.option, given.coefficients[i], c.help + where)->type_name("X")->group(physics);
+    }
 
     app.get_formatter()->column_width(helpColumn);
     for (CLI::Option* option : app.get_options()) {

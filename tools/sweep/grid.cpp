@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "sim/coefficients.h"
 #include "tools/sweep/sweep.h"
 
 namespace caloria::sweep {
@@ -125,10 +126,10 @@ std::string settingsCsv(const SweepOptions& o) {
         i = j;
     }
     add("seeds", seeds);
-    for (const char* coefficient : {"--added-heat", "--conduction", "--ambient-exchange", "--time-step", "--buoyancy"}) {
+    for (const Coefficient& c : coefficients) {
         const bool given = std::any_of(o.parameters.begin(), o.parameters.end(),
-                                       [&](const Parameter& p) { return p.option == coefficient; });
-        if (!given) add(std::string(coefficient + 2), "caloria-batch's default");
+                                       [&](const Parameter& p) { return p.option == c.option; });
+        if (!given) add(std::string(c.option + 2), "caloria-batch's default");
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "caloria_version.h"
+#include "sim/coefficients.h"
 #include "tools/sweep/files.h"
 #include "tools/sweep/sweep.h"
 
@@ -30,24 +31,14 @@ struct UsageError {
     std::string message;
 };
 
-// The coefficients a grid can vary, as caloria-batch names them.
-struct Known {
-    const char* option;
-    const char* column;
-    const char* help;
-};
-constexpr Known knownParameters[] = {
-    {"--added-heat", "added_heat", "heat factors of the heater"},
-    {"--conduction", "conduction", "conduction factors"},
-    {"--ambient-exchange", "ambient_exchange", "ambient factors"},
-    {"--time-step", "time_step", "time steps in seconds"},
-    {"--buoyancy", "buoyancy", "buoyancy factors"},
-};
+// The coefficients a grid can vary are the coefficients' table's
+// (sim/coefficients.h), named as caloria-batch names them.
+const auto& knownParameters = coefficients;
 
 // The options' texts as given, before they are read into SweepOptions.
 struct Given {
     std::string population, preset, count, radius, steps, statsEvery, averageFrom, seeds;
-    std::string coefficients[std::size(knownParameters)];
+    std::string coefficients[coefficientCount];
     std::string jobs, cpusPerRun, throttle, arrayLimit;
 };
 
@@ -214,7 +205,7 @@ Parsed parseCommandLine(const std::vector<std::string>& givenArguments, Command&
         ->group("Grid");
     for (size_t k = 0; k < std::size(knownParameters); ++k) {
         app.add_option(knownParameters[k].option, given.coefficients[k],
-                       std::string(knownParameters[k].help) + ", separated by commas")
+                       std::string(knownParameters[k].help) + ", a list separated by commas")
             ->type_name("LIST")
             ->group("Grid");
     }
