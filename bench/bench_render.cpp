@@ -15,7 +15,7 @@
 #include "scenes/scenes.h"
 #include "render/renderer.h"
 #include "render/surface.h"
-#include "render/surface_host.h"
+#include "host/surface_host.h"
 
 namespace caloria {
 namespace {

@@ -23,7 +23,7 @@
 #include "io/state_file.h"
 #include "loop/loop.h"
 #include "render/renderer.h"
-#include "render/surface_host.h"
+#include "host/console_host.h"
 #include "report/report.h"
 #include "sim/contact_search.h"
 #include "loop/run_state.h"
@@ -80,16 +80,11 @@ public:
 // The start-up dialogs were answered on the page before the run starts, in
 // the loop's order, on the run's own state; here they have nothing left to
 // ask.
-class PageHost : public SurfaceHost {
+class PageHost : public ConsoleHost {
 public:
     PageHost(const RunState& state, Console& console)
-        : SurfaceHost(state, DrawMode::Inline), console_(console) {}
+        : ConsoleHost(state, console, DrawMode::Inline) {}
     void runStartupDialog(StartupDialog) override {}
-    void print(const std::string& text) override { console_.print(text); }
-    void reportProblem(const std::string& message) override { console_.reportProblem(message); }
-
-private:
-    Console& console_;
 };
 
 // One open dialog: its logic and the view that holds its controls' texts.

@@ -20,7 +20,7 @@
 #include "tests/support/quiet_host.h"
 #include "scenes/scenes.h"
 #include "render/draw_mode_chooser.h"
-#include "render/surface_host.h"
+#include "host/surface_host.h"
 
 namespace caloria {
 namespace {

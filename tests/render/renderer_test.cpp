@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "sim/state.h"
-#include "render/surface_host.h"
+#include "host/surface_host.h"
 #include "tests/support/files.h"
 #include "tests/support/quiet_host.h"
 

@@ -17,7 +17,7 @@
 #include "sim/state.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/quiet_host.h"
-#include "render/surface_host.h"
+#include "host/surface_host.h"
 
 namespace caloria {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "io/io_result.h"
 #include "loop/loop_host.h"
-#include "render/surface_host.h"
+#include "host/surface_host.h"
 
 namespace caloria::test {
 

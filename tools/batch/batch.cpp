@@ -24,7 +24,7 @@
 #include "app/dialogs.h"
 #include "app/main_window_logic.h"
 #include "app/memory_view.h"
-#include "render/surface_host.h"
+#include "host/console_host.h"
 #include "tools/batch/options.h"
 #include "tools/batch/progress.h"
 
@@ -46,17 +46,16 @@ public:
     std::string message;
 };
 
-class BatchHost : public SurfaceHost {
+class BatchHost : public ConsoleHost {
 public:
     BatchHost(RunState& state, const BatchOptions& options, Console& console)
-        : SurfaceHost(state,
+        : ConsoleHost(state, console,
                       options.drawInline   ? DrawMode::Inline
                       : options.drawThread ? DrawMode::Threaded
                                            : DrawMode::Automatic,
                       options.drawTwice ? SurfaceDrawing::Twice : SurfaceDrawing::Once),
           state_(state),
-          options_(options),
-          console_(console) {}
+          options_(options) {}
 
     void runStartupDialog(StartupDialog dialog) override {
         auto logic = makeDialogLogic(startupDialogTemplateId(dialog), state_, console_, services_);
@@ -98,9 +97,6 @@ public:
         if (!loadFailed) view.click(*logic, idOk);
     }
 
-    // The loop's lines and problems, on the run's console (quiet or not).
-    void print(const std::string& text) override { console_.print(text); }
-    void reportProblem(const std::string& message) override { console_.reportProblem(message); }
 
     // A loaded run skips the start-up "Parameters": the coefficients given
     // go through the same dialog, as Parameters > Settings opens it.
@@ -138,7 +134,6 @@ private:
 
     RunState& state_;
     const BatchOptions& options_;
-    Console& console_;
     BatchServices services_;
 };
 

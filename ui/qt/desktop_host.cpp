@@ -11,7 +11,7 @@
 
 namespace caloria {
 
-DesktopHost::DesktopHost(const SimulationState& state, Console& console) : SurfaceHost(state), console_(console) {}
+DesktopHost::DesktopHost(const SimulationState& state, Console& console) : ConsoleHost(state, console) {}
 
 void DesktopHost::runStartupDialog(StartupDialog dialog) {
     MainWindow* window = window_;
@@ -43,8 +43,6 @@ void DesktopHost::outputsSwitchedOff(const std::string& reasons) {
         Qt::QueuedConnection);
 }
 
-void DesktopHost::print(const std::string& text) { console_.print(text); }
 
-void DesktopHost::reportProblem(const std::string& message) { console_.reportProblem(message); }
 
 }  // namespace caloria

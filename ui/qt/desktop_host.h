@@ -2,14 +2,14 @@
 // The loop host of the desktop program: drawing on the in-memory surfaces
 // that the main window shows, the start-up dialogs run on the window thread
 // while the worker waits, and the loop's messages on the program's console.
-#include "render/surface_host.h"
+#include "host/console_host.h"
 
 namespace caloria {
 
 class Console;
 class MainWindow;
 
-class DesktopHost final : public SurfaceHost {
+class DesktopHost final : public ConsoleHost {
 public:
     DesktopHost(const SimulationState& state, Console& console);
 
@@ -26,11 +26,8 @@ public:
     // reasons go to the console alone.
     void outputsSwitchedOff(const std::string& reasons) override;
 
-    void print(const std::string& text) override;
-    void reportProblem(const std::string& message) override;
 
 private:
-    Console& console_;
     MainWindow* window_ = nullptr;  // written before the worker starts, then only read
     bool diskMessageOpen_ = false;  // window thread only
 };

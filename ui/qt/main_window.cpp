@@ -18,7 +18,7 @@
 #include "loop/run_state.h"
 #include "app/main_window_logic.h"
 #include "ui/qt/qt_dialog_view.h"
-#include "render/surface_host.h"
+#include "host/surface_host.h"
 #include "app/templates.h"
 #include "ui/qt/surface_view.h"
 #include "ui/qt/virtual_keys.h"

@@ -12,7 +12,7 @@
 namespace caloria::win32 {
 
 DesktopHost::DesktopHost(RunState& state, Console& console, ShellServices& services)
-    : SurfaceHost(state), state_(state), console_(console), services_(services) {}
+    : ConsoleHost(state, console), state_(state), services_(services) {}
 
 void DesktopHost::runStartupDialog(StartupDialog dialog) {
     const int templateId = startupDialogTemplateId(dialog);
@@ -27,8 +27,6 @@ void DesktopHost::outputsSwitchedOff(const std::string& reasons) {
     if (!PostMessageA(mainWindow_, diskSpaceMessageId, 0, reinterpret_cast<LPARAM>(text))) delete text;
 }
 
-void DesktopHost::print(const std::string& text) { console_.print(text); }
 
-void DesktopHost::reportProblem(const std::string& message) { console_.reportProblem(message); }
 
 }  // namespace caloria::win32

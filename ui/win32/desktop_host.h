@@ -5,7 +5,7 @@
 // console.
 #include <windows.h>
 
-#include "render/surface_host.h"
+#include "host/console_host.h"
 
 namespace caloria {
 class Console;
@@ -15,7 +15,7 @@ namespace caloria::win32 {
 
 class ShellServices;
 
-class DesktopHost final : public SurfaceHost {
+class DesktopHost final : public ConsoleHost {
 public:
     DesktopHost(RunState& state, Console& console, ShellServices& services);
 
@@ -30,12 +30,9 @@ public:
     // (diskSpaceMessage), so the steps go on meanwhile.
     void outputsSwitchedOff(const std::string& reasons) override;
 
-    void print(const std::string& text) override;
-    void reportProblem(const std::string& message) override;
 
 private:
     RunState& state_;
-    Console& console_;
     ShellServices& services_;
     HWND mainWindow_ = nullptr;
 };

@@ -9,7 +9,7 @@
 #include "app/main_window_logic.h"
 #include "app/templates.h"
 #include "io/system_path.h"
-#include "render/surface_host.h"
+#include "host/surface_host.h"
 #include "loop/run_state.h"
 #include "ui/win32/dialog_runner.h"
 #include "ui/win32/shell_services.h"

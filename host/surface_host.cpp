@@ -1,4 +1,4 @@
-#include "render/surface_host.h"
+#include "host/surface_host.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
