@@ -52,6 +52,8 @@ KeyOutcome handleKey(SimulationState& state, Console& console, int virtualKeyCod
             return KeyOutcome::Quit;
         case keyR:
             return KeyOutcome::Report;
+        case keyV:
+            return KeyOutcome::Statistics;
         default:
             return KeyOutcome::Ignored;
     }
@@ -69,6 +71,7 @@ MenuAction menuCommandAction(int command) {
         case commandHelp: return MenuAction::OpenHelp;
         case commandSave: return MenuAction::ChooseLogFolder;
         case commandReport: return MenuAction::WriteReport;
+        case commandStatistics: return MenuAction::ToggleStatistics;
         default: return MenuAction::NotACommand;
     }
 }
