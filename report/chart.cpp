@@ -286,6 +286,64 @@ Series decimated(const Series& series, size_t buckets) {
     return out;
 }
 
+Series thinned(const Series& series, size_t buckets) {
+    const size_t n = std::min(series.x.size(), series.y.size());
+    if (buckets == 0 || n <= 2 * buckets) return series;
+    const bool band = series.low.size() >= n && series.high.size() >= n;
+    Series out = series;
+    out.x.clear();
+    out.y.clear();
+    out.low.clear();
+    out.high.clear();
+    auto keep = [&](size_t i, double low, double high) {
+        out.x.push_back(series.x[i]);
+        out.y.push_back(series.y[i]);
+        if (band) {
+            out.low.push_back(low);
+            out.high.push_back(high);
+        }
+    };
+    const double none = std::nan("");
+    for (size_t b = 0; b < buckets; ++b) {
+        const size_t begin = n * b / buckets, end = n * (b + 1) / buckets;
+        size_t low = end, high = end;
+        bool gap = false;
+        double bandLow = std::numeric_limits<double>::infinity(), bandHigh = -bandLow;
+        for (size_t i = begin; i < end; ++i) {
+            if (band && finite(series.low[i]) && finite(series.high[i])) {
+                bandLow = std::min(bandLow, series.low[i]);
+                bandHigh = std::max(bandHigh, series.high[i]);
+            }
+            if (!finite(series.x[i]) || !finite(series.y[i])) {
+                gap = true;
+                continue;
+            }
+            if (low == end || series.y[i] < series.y[low]) low = i;
+            if (high == end || series.y[i] > series.y[high]) high = i;
+        }
+        if (!(bandLow <= bandHigh)) bandLow = bandHigh = none;
+        size_t kept[3] = {std::min(low, high), std::max(low, high), end - 1};
+        const size_t count = b + 1 == buckets ? 3 : 2;
+        size_t previous = end;
+        for (size_t k = 0; k < count; ++k) {
+            const size_t i = kept[k];
+            if (i >= end || i == previous || (previous != end && i < previous)) continue;
+            if (k == 2 && (!finite(series.x[i]) || !finite(series.y[i]))) continue;
+            keep(i, bandLow, bandHigh);
+            previous = i;
+        }
+        if (gap && b + 1 < buckets) {
+            out.x.push_back(none);
+            out.y.push_back(none);
+            if (band) {
+                out.low.push_back(none);
+                out.high.push_back(none);
+            }
+        }
+    }
+    return out;
+}
+
 double textWidth(const std::string& s, double size) { return static_cast<double>(s.size()) * size * 0.58; }
 
 void replay(const Drawing& drawing, Painter& painter) {

@@ -79,6 +79,11 @@ struct Chart {
 // a point that is not a number kept where a bucket has one (so gaps stay).
 // Unchanged when it has at most 2 * buckets points.
 Series decimated(const Series& series, size_t buckets);
+// The same for a picture that is redrawn as the series grows: the last
+// point is always kept, and where the series has a band, each kept point
+// carries the lowest low and highest high of its bucket, so the band keeps
+// its extent too.
+Series thinned(const Series& series, size_t buckets);
 
 // A grid of cells coloured by value, with an optional arrow per cell, over
 // an area with axes. Row 0 is drawn at the top.

@@ -217,5 +217,40 @@ TEST(OneChartCode, TheLayoutHoldsWhatTheChartDescribes) {
     }
 }
 
+TEST(Thinned, KeepsTheLastPointTheSpikesAndTheBandsExtent) {
+    Series s;
+    for (int i = 0; i < 1001; ++i) {
+        s.x.push_back(i);
+        s.y.push_back(i == 500 ? 90.0 : i == 700 ? -90.0 : std::sin(i * 0.01));
+        s.low.push_back(s.y.back() - (i == 123 ? 50.0 : 1.0));
+        s.high.push_back(s.y.back() + 1.0);
+    }
+    s.y[300] = std::nan("");
+    const Series t = thinned(s, 100);
+    ASSERT_EQ(t.x.size(), t.y.size());
+    ASSERT_EQ(t.low.size(), t.x.size());
+    EXPECT_LE(t.x.size(), 2u * 100 + 100);
+    EXPECT_EQ(t.x.back(), 1000.0);  // the newest point, whatever its value
+    EXPECT_EQ(t.y.back(), s.y.back());
+    auto has = [&](double y) { return std::find(t.y.begin(), t.y.end(), y) != t.y.end(); };
+    EXPECT_TRUE(has(90.0));
+    EXPECT_TRUE(has(-90.0));
+    EXPECT_TRUE(std::any_of(t.y.begin(), t.y.end(), [](double v) { return std::isnan(v); }));  // the gap stays
+    EXPECT_EQ(*std::min_element(t.low.begin(), t.low.end(), [](double a, double b) {
+        return std::isnan(b) || (!std::isnan(a) && a < b);
+    }), -91.0);
+    EXPECT_TRUE(std::find(t.low.begin(), t.low.end(), s.y[123] - 50.0) != t.low.end());
+    for (size_t i = 1; i < t.x.size(); ++i) {
+        if (!std::isnan(t.x[i]) && !std::isnan(t.x[i - 1])) {
+            EXPECT_LT(t.x[i - 1], t.x[i]) << i;
+        }
+    }
+    // Short series stay as they are.
+    Series shortOne;
+    shortOne.x = {0, 1, 2};
+    shortOne.y = {3, 4, 5};
+    EXPECT_EQ(thinned(shortOne, 100).y, shortOne.y);
+}
+
 }  // namespace
 }  // namespace caloria::plot

@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainterPath>
 #include <QPen>
+#include <QPolygonF>
 
 namespace caloria {
 
@@ -15,9 +16,15 @@ QPen pen(uint32_t colour, double width, bool dashed, bool round) {
         // Dashes of 6 and gaps of 4 units, as Qt counts them in line widths.
         p.setDashPattern({6.0 / width, 4.0 / width});
     }
-    if (round) {
+    if (round && !dashed) {
+        // Bevelled joins: at these widths they look as round ones do, and
+        // cost the stroker a fraction of a round join's curves.
         p.setCapStyle(Qt::RoundCap);
-        p.setJoinStyle(Qt::RoundJoin);
+        p.setJoinStyle(Qt::BevelJoin);
+    } else if (dashed) {
+        // Each dash would take round ends, many times the cost of the line.
+        p.setCapStyle(Qt::FlatCap);
+        p.setJoinStyle(Qt::BevelJoin);
     } else {
         p.setCapStyle(Qt::FlatCap);
         p.setJoinStyle(Qt::MiterJoin);
@@ -69,6 +76,18 @@ void QtChartPainter::circle(const plot::Circle& c) {
 }
 
 void QtChartPainter::path(const plot::Path& p) {
+    usePaint(p.paint);
+    if (!p.closed) {
+        // Open runs as polylines: Qt strokes them on a quicker way than a
+        // general path.
+        QPolygonF line;
+        for (const std::vector<plot::Point>& run : p.runs) {
+            line.clear();
+            for (const plot::Point& point : run) line.append(QPointF(point.x, point.y));
+            painter_.drawPolyline(line);
+        }
+        return;
+    }
     QPainterPath shape;
     for (const std::vector<plot::Point>& run : p.runs) {
         for (size_t i = 0; i < run.size(); ++i) {
@@ -78,9 +97,8 @@ void QtChartPainter::path(const plot::Path& p) {
                 shape.lineTo(run[i].x, run[i].y);
             }
         }
-        if (p.closed) shape.closeSubpath();
+        shape.closeSubpath();
     }
-    usePaint(p.paint);
     painter_.drawPath(shape);
 }
 
