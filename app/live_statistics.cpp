@@ -130,10 +130,10 @@ void LiveStatistics::layOut() {
     for (size_t i = 0; i < charts_.size(); ++i) {
         charts_[i].width = places[i].width;
         charts_[i].height = places[i].height;
-        // A bucket for every four pixels across, its lowest and highest
+        // A bucket for every six pixels across, its lowest and highest
         // point kept: the picture of the whole series, spikes included, at a
         // cost that does not grow with it.
-        for (plot::Series& s : charts_[i].series) s = plot::thinned(s, static_cast<size_t>(places[i].width / 4));
+        for (plot::Series& s : charts_[i].series) s = plot::thinned(s, static_cast<size_t>(places[i].width / 6));
         panels_.push_back(Panel{places[i].x, places[i].y, chartDrawing(charts_[i])});
     }
 }

@@ -21,7 +21,7 @@ class StatisticsRecorder;
 class LiveStatistics {
 public:
     // How often the window refreshes, in milliseconds.
-    static constexpr int refreshMs = 250;
+    static constexpr int refreshMs = 333;
     // The window's client area.
     static constexpr int width = 900;
     static constexpr int height = 680;

@@ -121,8 +121,13 @@ int main(int argc, char** argv) {
     stop = true;
     worker.join();
     const double c = median(closed), o = median(open);
+    // Each run of four blocks (closed, open, open, closed) as one ratio: the
+    // machine's drift over the four falls on both halves alike.
+    std::vector<double> ratios;
+    for (size_t q = 0; q + 1 < closed.size(); q += 2) ratios.push_back((open[q] + open[q + 1]) / (closed[q] + closed[q + 1]));
     std::printf("room=%s balls=%zu samples kept=%zu closed=%.1f open=%.1f steps/s (medians of %zu blocks) "
-                "open/closed=%.4f\n",
-                room.c_str(), static_cast<size_t>(state->balls.count), recorder.snapshot().series.size(), c, o, closed.size(), o / c);
+                "open/closed=%.4f; median of the %zu four-block ratios=%.4f\n",
+                room.c_str(), static_cast<size_t>(state->balls.count), recorder.snapshot().series.size(), c, o,
+                closed.size(), o / c, ratios.size(), median(ratios));
     return 0;
 }

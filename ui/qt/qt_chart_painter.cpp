@@ -61,8 +61,13 @@ void QtChartPainter::usePaint(const plot::Paint& paint) {
 }
 
 void QtChartPainter::line(const plot::Line& l) {
+    // Grid lines, ticks and the legend's lines run along the axes: drawn on
+    // whole pixels they are sharper, and cheaper, than smoothed.
+    const bool smooth = painter_.testRenderHint(QPainter::Antialiasing);
+    painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setPen(pen(l.colour, l.width, l.dashed, false));
     painter_.drawLine(QPointF(l.from.x, l.from.y), QPointF(l.to.x, l.to.y));
+    painter_.setRenderHint(QPainter::Antialiasing, smooth);
 }
 
 void QtChartPainter::rect(const plot::Rect& r) {
