@@ -12,9 +12,9 @@ namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 // The figures' band at the top, then the charts in two rows.
-constexpr int figuresHeight = 100;
+constexpr int figuresBand = 100;
 constexpr int upperRowHeight = 280;
-constexpr int lowerRowHeight = LiveStatistics::height - figuresHeight - upperRowHeight;
+constexpr int lowerRowHeight = LiveStatistics::height - figuresBand - upperRowHeight;
 constexpr int budgetWidth = 560;
 // How far back the steps per second look.
 constexpr double paceSeconds = 2.0;
@@ -26,7 +26,7 @@ std::string shown(double value, int decimals, const char* unit) {
 
 plot::Drawing figuresDrawing(const std::vector<LiveStatistics::Figure>& figures) {
     plot::RecordingPainter painter;
-    painter.canvas(plot::Canvas{LiveStatistics::width, figuresHeight, "The run now"});
+    painter.canvas(plot::Canvas{LiveStatistics::width, figuresBand, "The run now"});
     const int columns = 5;
     const double columnWidth = static_cast<double>(LiveStatistics::width) / columns;
     for (size_t i = 0; i < figures.size(); ++i) {
@@ -72,15 +72,25 @@ std::pair<double, double> LiveStatistics::heatFlows(const std::vector<Sample>& s
     return {in / seconds, out / seconds};
 }
 
-void LiveStatistics::refresh(const StatisticsRecorder* recorder, double wallSeconds) {
+int LiveStatistics::figuresHeight() { return figuresBand; }
+
+void LiveStatistics::refresh(const StatisticsRecorder* recorder, double wallSeconds, bool chartsNow) {
     // The copy is the only thing done under the recorder's lock.
-    refresh(recorder != nullptr ? recorder->snapshot() : RunStatistics{}, wallSeconds);
+    refresh(recorder != nullptr ? recorder->snapshot() : RunStatistics{}, wallSeconds, chartsNow);
 }
 
-void LiveStatistics::refresh(RunStatistics run, double wallSeconds) {
+void LiveStatistics::refresh(RunStatistics run, double wallSeconds, bool chartsNow) {
     run_ = std::move(run);
     makeFigures(wallSeconds);
-    layOut();
+    const int64_t step = run_.series.empty() ? -1 : run_.series.back().step;
+    chartsChanged_ = chartsNow || panels_.empty() || (refreshes_ % refreshesPerChart == 0 && step != chartedStep_);
+    ++refreshes_;
+    if (chartsChanged_) {
+        chartedStep_ = step;
+        layOut();
+    } else {
+        panels_.front().drawing = figuresDrawing(figures_);
+    }
 }
 
 void LiveStatistics::makeFigures(double wallSeconds) {
@@ -120,10 +130,10 @@ void LiveStatistics::layOut() {
     const struct {
         int x, y, width, height;
     } places[] = {
-        {0, figuresHeight, half, upperRowHeight},
-        {half, figuresHeight, width - half, upperRowHeight},
-        {0, figuresHeight + upperRowHeight, budgetWidth, lowerRowHeight},
-        {budgetWidth, figuresHeight + upperRowHeight, width - budgetWidth, lowerRowHeight},
+        {0, figuresBand, half, upperRowHeight},
+        {half, figuresBand, width - half, upperRowHeight},
+        {0, figuresBand + upperRowHeight, budgetWidth, lowerRowHeight},
+        {budgetWidth, figuresBand + upperRowHeight, width - budgetWidth, lowerRowHeight},
     };
     panels_.clear();
     panels_.push_back(Panel{0, 0, figuresDrawing(figures_)});

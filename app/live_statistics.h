@@ -20,8 +20,11 @@ class StatisticsRecorder;
 
 class LiveStatistics {
 public:
-    // How often the window refreshes, in milliseconds.
-    static constexpr int refreshMs = 333;
+    // How often the window refreshes its figures, in milliseconds; the
+    // charts, the dearer part, are laid out again on every other refresh,
+    // and only when a sample came in since.
+    static constexpr int refreshMs = 250;
+    static constexpr int refreshesPerChart = 2;
     // The window's client area.
     static constexpr int width = 900;
     static constexpr int height = 680;
@@ -39,26 +42,32 @@ public:
 
     // A copy of what recorder holds now (recorder may be null: no
     // statistics), made into figures and panels. wallSeconds is a steady
-    // clock's reading, for the steps per second.
-    void refresh(const StatisticsRecorder* recorder, double wallSeconds);
+    // clock's reading, for the steps per second. The charts are laid out
+    // again when chartsNow is set, or when they are due (above).
+    void refresh(const StatisticsRecorder* recorder, double wallSeconds, bool chartsNow = false);
     // The same from a copy already taken.
-    void refresh(RunStatistics run, double wallSeconds);
+    void refresh(RunStatistics run, double wallSeconds, bool chartsNow = false);
 
     const RunStatistics& run() const { return run_; }
+    // Whether the last refresh laid the charts out again (the panels after
+    // the first changed); the figures' panel changes on every refresh.
+    bool chartsChanged() const { return chartsChanged_; }
     const std::vector<Figure>& figures() const { return figures_; }
     // The charts as described, in the order of the panels after the first.
     const std::vector<plot::Chart>& charts() const { return charts_; }
     // The figures first, then one panel per chart.
     const std::vector<Panel>& panels() const { return panels_; }
-    // Every panel in turn onto painter, each begun with its canvas; origin
-    // tells the painter where the panel goes.
+    // The panels from first to before end in turn onto painter, each begun
+    // with its canvas; origin tells the painter where the panel goes.
     template <class OriginPainter>
-    void draw(OriginPainter& painter) const {
-        for (const Panel& panel : panels_) {
-            painter.setOrigin(panel.x, panel.y);
-            plot::replay(panel.drawing, painter);
+    void draw(OriginPainter& painter, size_t first = 0, size_t end = static_cast<size_t>(-1)) const {
+        for (size_t i = first; i < panels_.size() && i < end; ++i) {
+            painter.setOrigin(panels_[i].x, panels_[i].y);
+            plot::replay(panels_[i].drawing, painter);
         }
     }
+    // The figures' panel's height: the charts lie below it.
+    static int figuresHeight();
 
     // Heat put into the balls and taken out of them per second of simulated
     // time, over the latest samples (up to ten intervals): the mechanisms
@@ -75,6 +84,9 @@ private:
     std::vector<Figure> figures_;
     std::vector<plot::Chart> charts_;
     std::vector<Panel> panels_;
+    bool chartsChanged_ = false;
+    int refreshes_ = 0;
+    int64_t chartedStep_ = -1;
     // (wall clock, step) of recent refreshes, for the steps per second.
     std::deque<std::pair<double, int64_t>> pace_;
 };

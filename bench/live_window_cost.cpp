@@ -37,6 +37,13 @@ double median(std::vector<double> v) {
     return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The calling thread's processor time.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void waitMs(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
@@ -112,10 +119,13 @@ int main(int argc, char** argv) {
         const long before = steps.load();
         QElapsedTimer clock;
         clock.start();
+        const double cpuBefore = threadSeconds();
         waitMs(static_cast<int>(blockSeconds * 1000));
-        const double rate = static_cast<double>(steps.load() - before) / (static_cast<double>(clock.nsecsElapsed()) * 1e-9);
+        const double wall = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+        const double rate = static_cast<double>(steps.load() - before) / wall;
         (isOpen ? open : closed).push_back(rate);
-        std::printf("block %2d %-6s %8.1f steps/s\n", block, isOpen ? "open" : "closed", rate);
+        std::printf("block %2d %-6s %8.1f steps/s, the window thread busy %.1f %% of the time\n", block,
+                    isOpen ? "open" : "closed", rate, 100.0 * (threadSeconds() - cpuBefore) / wall);
         std::fflush(stdout);
     }
     stop = true;

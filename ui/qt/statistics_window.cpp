@@ -25,7 +25,7 @@ StatisticsWindow::StatisticsWindow(std::function<const StatisticsRecorder*()> st
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     timer_.setInterval(LiveStatistics::refreshMs);
-    connect(&timer_, &QTimer::timeout, this, &StatisticsWindow::refresh);
+    connect(&timer_, &QTimer::timeout, this, &StatisticsWindow::tick);
     clock_.start();
 }
 
@@ -46,9 +46,20 @@ void StatisticsWindow::toggle(const QWidget& main) {
     raise();
 }
 
-void StatisticsWindow::refresh() {
-    live_.refresh(statistics_ ? statistics_() : nullptr, static_cast<double>(clock_.nsecsElapsed()) * 1e-9);
-    update();
+void StatisticsWindow::refresh() { redraw(true); }
+
+void StatisticsWindow::tick() { redraw(false); }
+
+void StatisticsWindow::redraw(bool charts) {
+    live_.refresh(statistics_ ? statistics_() : nullptr, static_cast<double>(clock_.nsecsElapsed()) * 1e-9, charts);
+    if (live_.chartsChanged() || charts_.isNull()) {
+        charts_ = QImage(LiveStatistics::width, LiveStatistics::height, QImage::Format_RGB32);
+        charts_.fill(Qt::white);
+        QPainter painter(&charts_);
+        QtChartPainter chartPainter(painter);
+        live_.draw(chartPainter, 1);
+    }
+    QWidget::update();
 }
 
 void StatisticsWindow::showEvent(QShowEvent* event) {
@@ -64,8 +75,9 @@ void StatisticsWindow::hideEvent(QHideEvent* event) {
 
 void StatisticsWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    QtChartPainter charts(painter);
-    live_.draw(charts);
+    painter.drawImage(0, 0, charts_);
+    QtChartPainter figures(painter);
+    live_.draw(figures, 0, 1);
 }
 
 void StatisticsWindow::keyPressEvent(QKeyEvent* event) {

@@ -3,6 +3,7 @@
 // run's figures and the report's charts, refreshed a few times a second
 // while it is open. Closed, it costs nothing: nothing is copied or drawn.
 #include <QElapsedTimer>
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -23,7 +24,7 @@ public:
 
     // Opens beside main, or closes when open.
     void toggle(const QWidget& main);
-    // Takes a fresh copy of the statistics and draws it (the timer's work).
+    // Takes a fresh copy of the statistics and draws it all.
     void refresh();
     const LiveStatistics& shown() const { return live_; }
 
@@ -34,11 +35,18 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The timer's work: the figures every time, the charts when due.
+    void tick();
+    void redraw(bool charts);
+
     std::function<const StatisticsRecorder*()> statistics_;
     std::function<void(int)> key_;
     LiveStatistics live_;
     QTimer timer_;
     QElapsedTimer clock_;
+    // The charts as last drawn; the figures are drawn over them on each
+    // paint.
+    QImage charts_;
 };
 
 }  // namespace caloria

@@ -92,15 +92,22 @@ void StatisticsWindow::close() {
     ShowWindow(window_, SW_HIDE);
 }
 
-void StatisticsWindow::refresh() {
+void StatisticsWindow::refresh() { redraw(true); }
+
+void StatisticsWindow::redraw(bool charts) {
     if (memory_ == nullptr) return;
-    live_.refresh(statistics_ ? statistics_() : nullptr, static_cast<double>(GetTickCount64()) * 1e-3);
+    live_.refresh(statistics_ ? statistics_() : nullptr, static_cast<double>(GetTickCount64()) * 1e-3, charts);
+    // The figures every time; the charts only when laid out again.
+    const bool all = live_.chartsChanged();
     {
         GdiChartPainter painter(memory_);
-        live_.draw(painter);
+        live_.draw(painter, 0, all ? static_cast<size_t>(-1) : 1);
     }
     GdiFlush();
-    if (window_ != nullptr) InvalidateRect(window_, nullptr, FALSE);
+    if (window_ != nullptr) {
+        const RECT figures{0, 0, LiveStatistics::width, LiveStatistics::figuresHeight()};
+        InvalidateRect(window_, all ? nullptr : &figures, FALSE);
+    }
 }
 
 LRESULT CALLBACK StatisticsWindow::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -128,7 +135,7 @@ LRESULT StatisticsWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lPar
             return 1;  // the paint covers all of it
         case WM_TIMER:
             if (wParam == refreshTimerId) {
-                refresh();
+                redraw(false);
                 return 0;
             }
             break;

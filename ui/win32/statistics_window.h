@@ -33,7 +33,7 @@ public:
     void toggle();
     bool isOpen() const { return window_ != nullptr && IsWindowVisible(window_); }
     HWND handle() const { return window_; }
-    // Takes a fresh copy of the statistics and draws it (the timer's work).
+    // Takes a fresh copy of the statistics and draws it all.
     void refresh();
     const LiveStatistics& shown() const { return live_; }
     // The picture last drawn, LiveStatistics::width x height, rows from the
@@ -44,6 +44,8 @@ private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     bool create();
+    // The timer's work: the figures every time, the charts when due.
+    void redraw(bool charts);
     void close();
 
     HWND owner_;
