@@ -21,10 +21,10 @@ class StatisticsRecorder;
 class LiveStatistics {
 public:
     // How often the window refreshes its figures, in milliseconds; the
-    // charts, the dearer part, are laid out again on every other refresh,
-    // and only when a sample came in since.
-    static constexpr int refreshMs = 250;
-    static constexpr int refreshesPerChart = 2;
+    // charts, the dearer part, are laid out again every refreshesPerChart
+    // refreshes, and only when a sample came in since.
+    static constexpr int refreshMs = 500;
+    static constexpr int refreshesPerChart = 1;
     // The window's client area.
     static constexpr int width = 900;
     static constexpr int height = 680;

@@ -126,23 +126,27 @@ TEST(LiveStatistics, PanelsHoldTheReportsChartsWithinTheWindow) {
     EXPECT_EQ(empty.panels().size(), 5u);
 }
 
-TEST(LiveStatistics, ChartsAreLaidOutEveryOtherRefreshAndOnlyForNewSamples) {
+TEST(LiveStatistics, ChartsAreLaidOutWhenDueAndOnlyForNewSamples) {
     RunStatistics run;
     run.series = {sampleAt(0, 0.0), sampleAt(10, 0.5)};
     LiveStatistics live;
-    live.refresh(run, 0.0);
+    double clock = 0.0;
+    live.refresh(run, clock);
     EXPECT_TRUE(live.chartsChanged());  // the first refresh draws everything
     run.series.push_back(sampleAt(20, 1.0));
-    live.refresh(run, 0.25);
-    EXPECT_FALSE(live.chartsChanged());  // not due: the figures alone
-    EXPECT_EQ(figure(live, "step"), "20");
-    EXPECT_EQ(live.charts()[0].series[1].x.back(), 0.5);  // the charts as they were
-    live.refresh(run, 0.5);
+    for (int i = 1; i < LiveStatistics::refreshesPerChart; ++i) {
+        live.refresh(run, clock += 0.25);
+        EXPECT_FALSE(live.chartsChanged());  // not due: the figures alone
+        EXPECT_EQ(figure(live, "step"), "20");
+        EXPECT_EQ(live.charts()[0].series[1].x.back(), 0.5);  // the charts as they were
+    }
+    live.refresh(run, clock += 0.25);
     EXPECT_TRUE(live.chartsChanged());  // due, and a sample came in
     EXPECT_EQ(live.charts()[0].series[1].x.back(), 1.0);
-    live.refresh(run, 0.75);
-    live.refresh(run, 1.0);
-    EXPECT_FALSE(live.chartsChanged());  // due, but nothing new
+    for (int i = 0; i < LiveStatistics::refreshesPerChart; ++i) {
+        live.refresh(run, clock += 0.25);
+        EXPECT_FALSE(live.chartsChanged());  // nothing new
+    }
     live.refresh(run, 1.25, true);
     EXPECT_TRUE(live.chartsChanged());  // asked for
 }

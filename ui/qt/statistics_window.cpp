@@ -59,7 +59,12 @@ void StatisticsWindow::redraw(bool charts) {
         QtChartPainter chartPainter(painter);
         live_.draw(chartPainter, 1);
     }
-    QWidget::update();
+    // Without new charts only the figures' band changes.
+    if (live_.chartsChanged()) {
+        QWidget::update();
+    } else {
+        QWidget::update(QRect(0, 0, LiveStatistics::width, LiveStatistics::figuresHeight()));
+    }
 }
 
 void StatisticsWindow::showEvent(QShowEvent* event) {
