@@ -22,6 +22,7 @@ bool DesktopCommands::runCommand(int command) {
             break;
         case MenuAction::ChooseLogFolder: services_.chooseLogFolder(); break;
         case MenuAction::WriteReport: writeReport(); break;
+        case MenuAction::ToggleStatistics: toggleStatistics(); break;
         default:
             if (const int templateId = menuDialogTemplateId(action)) runDialog(templateId);
             break;
@@ -35,6 +36,7 @@ void DesktopCommands::pressKey(int virtualKeyCode) {
             if (actions_.quit) actions_.quit();
             break;
         case KeyOutcome::Report: writeReport(); break;
+        case KeyOutcome::Statistics: toggleStatistics(); break;
         default: break;
     }
 }
@@ -47,6 +49,10 @@ int DesktopCommands::runDialog(int templateId) {
     const std::unique_ptr<DialogLogic> logic = makeDialogLogic(templateId, state_, console_, services_);
     if (!logic || !actions_.showDialog) return -1;
     return actions_.showDialog(*logic);
+}
+
+void DesktopCommands::toggleStatistics() {
+    if (actions_.toggleStatistics) actions_.toggleStatistics();
 }
 
 void DesktopCommands::writeReport() {

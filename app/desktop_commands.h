@@ -42,6 +42,9 @@ struct ShellActions {
     std::function<int(DialogLogic& logic)> showDialog;
     // Shows a written page (the default browser); true when it was shown.
     std::function<bool(const std::string& path)> openPage;
+    // View > "Statistics", V and F7: the statistics window opens beside the
+    // main one, or closes when it is open.
+    std::function<void()> toggleStatistics;
 };
 
 class DesktopCommands {
@@ -59,6 +62,8 @@ public:
     // Runs the dialog of templateId, owned by the main window; -1 for an
     // unknown template.
     int runDialog(int templateId);
+    // View > "Statistics", V and F7.
+    void toggleStatistics();
     // File > "Statistics report...", R and F3: written, named on the console
     // and opened.
     void writeReport();

@@ -53,6 +53,8 @@ KeyOutcome handleKey(RunState& state, Console& console, int virtualKeyCode) {
             return KeyOutcome::Quit;
         case keyR:
             return KeyOutcome::Report;
+        case keyV:
+            return KeyOutcome::Statistics;
         default:
             return KeyOutcome::Ignored;
     }
@@ -70,6 +72,7 @@ MenuAction menuCommandAction(int command) {
         case commandHelp: return MenuAction::OpenHelp;
         case commandSave: return MenuAction::ChooseLogFolder;
         case commandReport: return MenuAction::WriteReport;
+        case commandStatistics: return MenuAction::ToggleStatistics;
         default: return MenuAction::NotACommand;
     }
 }

@@ -16,11 +16,13 @@ constexpr int keyQ = 0x51;
 constexpr int keyR = 0x52;
 constexpr int keyS = 0x53;
 constexpr int keyU = 0x55;
+constexpr int keyV = 0x56;
 constexpr int keyF1 = 0x70;
 constexpr int keyF2 = 0x71;
 constexpr int keyF3 = 0x72;
 constexpr int keyF4 = 0x73;
 constexpr int keyF6 = 0x75;
+constexpr int keyF7 = 0x76;
 constexpr int keyNumpad4 = 0x64;
 constexpr int keyNumpad6 = 0x66;
 
@@ -29,11 +31,12 @@ enum class KeyOutcome {
     Handled,  // a flag or setting changed
     Quit,     // end the process at once with exit code 0
     Report,   // the shell writes the statistics report (R, F3)
+    Statistics,  // the statistics window opens, or closes when open (V, F7)
 };
 
 // A key press (or auto-repeat) with its virtual-key code. The code is taken
-// with bit 0x20 cleared, so F1, F2, F3, F4, F6, keypad 4 and keypad 6 act
-// like P, Q, R, S, U, D and F.
+// with bit 0x20 cleared, so F1, F2, F3, F4, F6, F7, keypad 4 and keypad 6
+// act like P, Q, R, S, U, V, D and F.
 KeyOutcome handleKey(RunState& state, Console& console, int virtualKeyCode);
 
 // Whether a buoyancy given as a number is one the keys could leave: D puts 1
@@ -53,6 +56,7 @@ enum class MenuAction {
     OpenHelp,        // template 120
     ChooseLogFolder,
     WriteReport,     // "Statistics report..."
+    ToggleStatistics,  // View > "Statistics": the statistics window opens or closes
 };
 
 // What a menu or accelerator command (its low 16 bits) does.

@@ -193,6 +193,7 @@ const std::vector<MenuTemplate>& mainMenuTemplate() {
              {"E&xit", commandExit, false, false},
          }},
         {"&Parameters", {{"&Settings", commandSettings, false, true}}},
+        {"&View", {{"&Statistics", commandStatistics, false, false}}},
         {"&Help",
          {
              {"&Help", commandHelp, false, false},

@@ -147,5 +147,6 @@ constexpr int commandSettings = 4007;
 constexpr int commandHelp = 4008;
 constexpr int commandSave = 4010;
 constexpr int commandReport = 4011;  // "Statistics report..."
+constexpr int commandStatistics = 4020;  // View > "Statistics": the live statistics window
 
 }  // namespace caloria

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "io/output_file.h"
+#include "report/charts.h"
 #include "report/svg_plot.h"
 #include "sim/thermal.h"
 #include "stats/columns.h"
@@ -138,7 +139,9 @@ plot::Chart timeChart(const RunStatistics& data, const char* title, const char* 
     return chart;
 }
 
-std::string temperatureChart(const RunStatistics& data) {
+}  // namespace
+
+plot::Chart temperatureChart(const RunStatistics& data) {
     plot::Chart chart = timeChart(data, "Temperatures", "temperature (°C)");
     // Room above and below the limits, so the max and min lines, which sit
     // on them for most of a run, stay off the frame.
@@ -153,30 +156,34 @@ std::string temperatureChart(const RunStatistics& data) {
     air.dashed = true;
     air.width = 2.2;
     chart.series.push_back(air);
-    return plot::lineChart(chart);
+    return chart;
 }
 
-std::string motionChart(const RunStatistics& data) {
+plot::Chart motionChart(const RunStatistics& data) {
     plot::Chart chart = timeChart(data, "Motion", "speed (px/s)");
     chart.zeroLine = true;
     chart.y.includeZero = true;
     chart.series.push_back(timeSeries(data, "RMS speed", black, "rms_speed"));
     chart.series.push_back(timeSeries(data, "circulation", scale(25.0), "circulation"));
-    return plot::lineChart(chart);
+    return chart;
 }
 
-std::string heatHeightChart(const RunStatistics& data) {
+plot::Chart heatHeightChart(const RunStatistics& data) {
     plot::Chart chart = timeChart(data, "Height of the heat", "height above the floor (px)");
     chart.series.push_back(timeSeries(data, "", scale(30.0), "heat_height"));
-    return plot::lineChart(chart);
+    return chart;
 }
+
+namespace {
 
 // Per step rather than per sample, so that the scale does not depend on how
 // often the run samples. The first sample has no interval before it. The
 // heater and the upper limit are charted as their net: nearly all the
 // heater's warmth is taken again by the limit at once, and their two large
 // flows would flatten every other onto the zero line.
-std::string budgetChart(const RunStatistics& data) {
+}  // namespace
+
+plot::Chart budgetChart(const RunStatistics& data) {
     plot::Chart chart = timeChart(data, "Heat budget", "heat per step (°C summed over balls)", 1140);
     chart.height = 360;
     chart.zeroLine = true;
@@ -204,8 +211,10 @@ std::string budgetChart(const RunStatistics& data) {
     plot::Series net = flow("net change", black, budgetTotal);
     net.dashed = true;
     chart.series.push_back(net);
-    return plot::lineChart(chart);
+    return chart;
 }
+
+namespace {
 
 // Whether the run has settled: over the averaging window, the change that a
 // straight-line fit of a column gives (its slope times the window's length),
@@ -281,7 +290,9 @@ std::string budgetTable(const RunStatistics& data) {
     return out;
 }
 
-std::string profileChart(const RunStatistics& data, bool speed) {
+}  // namespace
+
+plot::Chart profileChart(const RunStatistics& data, bool speed) {
     plot::Chart chart;
     chart.width = 540;
     chart.height = 380;
@@ -309,10 +320,10 @@ std::string profileChart(const RunStatistics& data, bool speed) {
         zero.y = {0.0, roomHeight};
         chart.series.insert(chart.series.begin(), zero);
     }
-    return plot::lineChart(chart);
+    return chart;
 }
 
-std::string fieldMap(const RunStatistics& data) {
+plot::ColourMap fieldMap(const RunStatistics& data) {
     plot::ColourMap map;
     map.title = "Mean temperature and velocity by cell";
     map.columns = fieldColumns;
@@ -337,8 +348,10 @@ std::string fieldMap(const RunStatistics& data) {
     map.scaleHigh = hottestAir;
     map.scaleLabel = "temperature (°C)";
     map.width = 1140;
-    return plot::colourMap(map);
+    return map;
 }
+
+namespace {
 
 const char* style = R"(
 body { font-family: "DejaVu Sans", Helvetica, Arial, sans-serif; color: #222; background: #f3f4f6; margin: 0; }
@@ -411,19 +424,19 @@ std::string reportHtml(const RunStatistics& data, const RoomPicture* picture) {
     }
     out += "</div>\n</section>\n";
 
-    out += "<div class=\"pair\">\n<section>\n" + temperatureChart(data) +
+    out += "<div class=\"pair\">\n<section>\n" + plot::lineChart(temperatureChart(data)) +
            "<p class=\"note\">Over all balls at each sample; the air is the room's ambient temperature.</p>\n"
            "</section>\n<section>\n" +
-           motionChart(data) +
+           plot::lineChart(motionChart(data)) +
            "<p class=\"note\">Speeds are of the balls' displacement over a step, pushes included. Circulation: the "
            "mean upward speed of the balls in the middle half of the room's width minus that of the balls in the outer "
            "half; positive when the air rises in the middle and sinks at the walls.</p>\n</section>\n</div>\n";
-    out += "<div class=\"pair\">\n<section>\n" + heatHeightChart(data) +
+    out += "<div class=\"pair\">\n<section>\n" + plot::lineChart(heatHeightChart(data)) +
            "<p class=\"note\">Σ T (H − y) / Σ T: where the heat sits, in pixels above the floor.</p>\n</section>\n"
            "<section>\n<h2>Has it settled?</h2>\n" +
            settledText(data) + "</section>\n</div>\n";
 
-    out += "<section>\n" + budgetChart(data) +
+    out += "<section>\n" + plot::lineChart(budgetChart(data)) +
            "<p class=\"note\">Temperature changes made by each mechanism of the thermal update and of the contacts, "
            "summed over balls, per step between samples. Their sum is the change of the summed temperature. The "
            "heater and the upper limit are drawn as their net, the warmth the floor leaves in the room: the limit "
@@ -434,9 +447,9 @@ std::string reportHtml(const RunStatistics& data, const RoomPicture* picture) {
                                    ? "Averaged over " + std::to_string(data.averages.samples) +
                                          " samples from step " + std::to_string(data.averages.fromStep) + "."
                                    : "No sample in the averaging window yet.";
-    out += "<div class=\"pair\">\n<section>\n" + profileChart(data, false) + "</section>\n<section>\n" +
-           profileChart(data, true) + "</section>\n</div>\n";
-    out += "<section>\n" + fieldMap(data) + "<p class=\"note\">Cells of " + std::to_string(fieldCellSize) + " × " +
+    out += "<div class=\"pair\">\n<section>\n" + plot::lineChart(profileChart(data, false)) + "</section>\n<section>\n" +
+           plot::lineChart(profileChart(data, true)) + "</section>\n</div>\n";
+    out += "<section>\n" + plot::colourMap(fieldMap(data)) + "<p class=\"note\">Cells of " + std::to_string(fieldCellSize) + " × " +
            std::to_string(fieldCellSize) + " pixels, each ball counted in the cell of its centre. " +
            escapeXml(window) + " The depth profile above uses bands of " + std::to_string(profileBandHeight) +
            " pixels over the same window.</p>\n</section>\n";

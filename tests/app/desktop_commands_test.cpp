@@ -43,6 +43,7 @@ protected:
             opened.push_back(path);
             return true;
         };
+        actions.toggleStatistics = [this] { ++statisticsToggles; };
         return DesktopCommands(*state, console, services, std::move(surface), std::move(actions));
     }
 
@@ -58,6 +59,7 @@ protected:
     int quits = 0;
     std::vector<int> dialogs;
     std::vector<std::string> opened;
+    int statisticsToggles = 0;
 };
 
 TEST_F(DesktopCommandsTest, EachMenuCommandReachesItsOneAction) {
@@ -119,6 +121,21 @@ TEST_F(DesktopCommandsTest, KeysQuitOrWriteTheReportButNeverExit) {
     EXPECT_EQ(state->screenFlag.get(), 1);
     EXPECT_EQ(console.lines.back(), "screenFlag is TRUE\n");
     EXPECT_EQ(quits, 2);
+    EXPECT_EQ(exits, 0);
+}
+
+TEST_F(DesktopCommandsTest, TheStatisticsWindowTogglesFromItsMenuItemAndItsKeysAlone) {
+    DesktopCommands commands = make();
+    EXPECT_TRUE(commands.runCommand(commandStatistics));
+    EXPECT_EQ(statisticsToggles, 1);
+    commands.pressKey(keyV);
+    commands.pressKey(keyF7);
+    EXPECT_EQ(statisticsToggles, 3);
+    // Nothing else opens or closes it, and it does nothing else.
+    for (const int key : {keyR, keyP, keyS, 0x57 /* W */, 0x74 /* F5 */}) commands.pressKey(key);
+    for (const int command : {commandAbout, commandReport, commandSave}) commands.runCommand(command);
+    EXPECT_EQ(statisticsToggles, 3);
+    EXPECT_EQ(quits, 0);
     EXPECT_EQ(exits, 0);
 }
 

@@ -40,6 +40,9 @@ TEST(Keys, LettersAndTheKeysFoldedOntoThem) {
         {"R", 0x52, KeyOutcome::Report, "", 0, 0, 0, 1.5},
         {"F3", 0x72, KeyOutcome::Report, "", 0, 0, 0, 1.5},
         {"F5", 0x74, KeyOutcome::Ignored, "", 0, 0, 0, 1.5},
+        {"V", 0x56, KeyOutcome::Statistics, "", 0, 0, 0, 1.5},
+        {"F7", 0x76, KeyOutcome::Statistics, "", 0, 0, 0, 1.5},
+        {"W", 0x57, KeyOutcome::Ignored, "", 0, 0, 0, 1.5},
         {"space", 0x20, KeyOutcome::Ignored, "", 0, 0, 0, 1.5},
     };
     for (const KeyCase& c : cases) {
@@ -109,6 +112,7 @@ TEST(MainWindow, MenuCommands) {
         {4003, MenuAction::Nothing},        {4004, MenuAction::Nothing},
         {4007, MenuAction::OpenParameters}, {4008, MenuAction::OpenHelp},
         {4010, MenuAction::ChooseLogFolder}, {4011, MenuAction::WriteReport},
+        {4020, MenuAction::ToggleStatistics},
         {4005, MenuAction::NotACommand},     {4012, MenuAction::NotACommand},
         {0x10000 | 4002, MenuAction::OpenAbout},  // notification bits above the id
     };

@@ -132,10 +132,11 @@ TEST(DialogTemplates, StaticTextsKeepTheirExactWording) {
 
 TEST(MenuTemplate, ItemsCommandsAndStates) {
     const auto& menu = mainMenuTemplate();
-    ASSERT_EQ(menu.size(), 3u);
+    ASSERT_EQ(menu.size(), 4u);
     EXPECT_STREQ(menu[0].title, "File");
     EXPECT_STREQ(menu[1].title, "&Parameters");
-    EXPECT_STREQ(menu[2].title, "&Help");
+    EXPECT_STREQ(menu[2].title, "&View");
+    EXPECT_STREQ(menu[3].title, "&Help");
 
     struct ItemCase {
         size_t menu, item;
@@ -149,12 +150,13 @@ TEST(MenuTemplate, ItemsCommandsAndStates) {
         {0, 2, nullptr, 0, false, false},
         {0, 3, "Run", 4003, true, false},    {0, 4, "Pause", 4004, true, false},
         {0, 5, nullptr, 0, false, false},    {0, 6, "E&xit", 4001, false, false},
-        {1, 0, "&Settings", 4007, false, true}, {2, 0, "&Help", 4008, false, false},
-        {2, 1, "&About", 4002, false, false},
+        {1, 0, "&Settings", 4007, false, true}, {2, 0, "&Statistics", 4020, false, false},
+        {3, 0, "&Help", 4008, false, false},    {3, 1, "&About", 4002, false, false},
     };
     EXPECT_EQ(menu[0].items.size(), 7u);
     EXPECT_EQ(menu[1].items.size(), 1u);
-    EXPECT_EQ(menu[2].items.size(), 2u);
+    EXPECT_EQ(menu[2].items.size(), 1u);
+    EXPECT_EQ(menu[3].items.size(), 2u);
     for (const ItemCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.menu) + "/" + std::to_string(c.item));
         ASSERT_LT(c.item, menu[c.menu].items.size());

@@ -58,6 +58,7 @@ const std::vector<ExpectedMenu> expectedMenus = {
       {nullptr, true, false},
       {"E&xit", true, false}}},
     {"&Parameters", {{"&Settings", true, true}}},
+    {"&View", {{"&Statistics", true, false}}},
     {"&Help", {{"&Help", true, false}, {"&About", true, false}}},
 };
 

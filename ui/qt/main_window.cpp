@@ -20,6 +20,7 @@
 #include "ui/qt/qt_dialog_view.h"
 #include "host/surface_host.h"
 #include "app/templates.h"
+#include "ui/qt/statistics_window.h"
 #include "ui/qt/surface_view.h"
 #include "ui/qt/virtual_keys.h"
 
@@ -82,7 +83,8 @@ MainWindow::MainWindow(RunState& state, SurfaceHost& host, Console& console, std
                              [](const std::string& path) {
                                  return QDesktopServices::openUrl(QUrl::fromLocalFile(
                                      QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath()));
-                             }}),
+                             },
+                             [this] { toggleStatistics(); }}),
       accelerators_(*this) {
     // Caption, system menu, minimize box and close box; no sizing border and
     // no maximize box, so the size never changes.
@@ -114,6 +116,7 @@ MainWindow::MainWindow(RunState& state, SurfaceHost& host, Console& console, std
 }
 
 MainWindow::~MainWindow() {
+    delete statisticsWindow_;
     qApp->removeEventFilter(&dialogStates_);
     qApp->removeEventFilter(&accelerators_);
 }
@@ -167,6 +170,14 @@ bool MainWindow::takesAccelerator(QObject* receiver) const {
 }
 
 void MainWindow::runCommand(int command) { commands_.runCommand(command); }
+
+void MainWindow::toggleStatistics() {
+    if (statisticsWindow_ == nullptr) {
+        statisticsWindow_ = new StatisticsWindow([this] { return commands_.statistics(); },
+                                                 [this](int code) { commands_.pressKey(code); });
+    }
+    statisticsWindow_->toggle(*this);
+}
 
 int MainWindow::runDialog(int templateId) { return commands_.runDialog(templateId); }
 

@@ -20,6 +20,7 @@ class StatisticsRecorder;
 class Console;
 class SurfaceHost;
 class SurfaceView;
+class StatisticsWindow;
 
 // Translates the accelerator keys (Alt+A, Alt+H, Alt+S, Alt+X) into their
 // commands for the whole application, before Qt's own shortcut handling sees
@@ -68,6 +69,10 @@ public:
     QAction* commandAction(int command) const;
     SurfaceView& surfaceView() { return *surfaceView_; }
     ShellServices& services() { return services_; }
+    // View > "Statistics", V and F7: the statistics window opens beside this
+    // one, or closes. Made when first opened; null until then.
+    void toggleStatistics();
+    StatisticsWindow* statisticsWindow() const { return statisticsWindow_; }
 
     // The statistics the worker keeps of the run (null until given).
     void setStatistics(const StatisticsRecorder* statistics) { commands_.setStatistics(statistics); }
@@ -106,6 +111,7 @@ private:
     DialogStateFilter dialogStates_;
     QTimer displayTimer_;
     std::map<int, QAction*> actions_;
+    StatisticsWindow* statisticsWindow_ = nullptr;
 };
 
 }  // namespace caloria

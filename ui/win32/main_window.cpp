@@ -13,6 +13,7 @@
 #include "loop/run_state.h"
 #include "ui/win32/dialog_runner.h"
 #include "ui/win32/shell_services.h"
+#include "ui/win32/statistics_window.h"
 
 namespace caloria::win32 {
 
@@ -68,7 +69,18 @@ MainWindow::MainWindow(RunState& state, SurfaceHost& host, Console& console, She
                                  return reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open",
                                                                                 wideText(path).c_str(), nullptr,
                                                                                 nullptr, SW_SHOWNORMAL)) > 32;
-                             }}) {}
+                             },
+                             [this] { toggleStatistics(); }}) {}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::toggleStatistics() {
+    if (window_ == nullptr) return;
+    if (!statisticsWindow_) {
+        statisticsWindow_ = std::make_unique<StatisticsWindow>(window_, [this] { return commands_.statistics(); });
+    }
+    statisticsWindow_->toggle();
+}
 
 bool MainWindow::registerClass(HINSTANCE instance) {
     WNDCLASSA windowClass{};

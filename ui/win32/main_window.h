@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/desktop_commands.h"
@@ -21,6 +22,7 @@ class SurfaceHost;
 namespace caloria::win32 {
 
 class ShellServices;
+class StatisticsWindow;
 
 constexpr const char* mainWindowClassName = "Caloria";
 constexpr UINT_PTR displayTimerId = 1;
@@ -46,6 +48,7 @@ public:
     // ends the message loop.
     MainWindow(RunState& state, SurfaceHost& host, Console& console, ShellServices& services,
                std::function<void()> quit);
+    ~MainWindow();
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
@@ -69,6 +72,11 @@ public:
         commands_.setPageOpener(std::move(open));
     }
 
+    // View > "Statistics", V and F7: the statistics window opens beside this
+    // one, or closes. Made when first opened; null until then.
+    void toggleStatistics();
+    StatisticsWindow* statisticsWindow() const { return statisticsWindow_.get(); }
+
     // The window procedure's work for this window.
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -87,6 +95,7 @@ private:
     HWND window_ = nullptr;
     HANDLE workerThread_ = nullptr;
     bool diskMessageOpen_ = false;
+    std::unique_ptr<StatisticsWindow> statisticsWindow_;
 };
 
 }  // namespace caloria::win32
