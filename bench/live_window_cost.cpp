@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "loop/run_state.h"
 #include "loop/loop.h"
 #include "scenes/scenes.h"
 #include "sim/contact_search.h"
@@ -60,14 +61,14 @@ int main(int argc, char** argv) {
     const long warmUp = argc > 4 ? std::atol(argv[4]) : 2000;
     const int every = argc > 5 ? std::atoi(argv[5]) : static_cast<int>(caloria::StatisticsRecorder::defaultEvery);
 
-    auto state = std::make_unique<caloria::SimulationState>();
+    auto state = std::make_unique<caloria::RunState>();
     if (room == "fixed16") {
         caloria::test::fixedPreset(*state, 16, 1);
     } else {
         caloria::test::mixedDefault(*state, 1);
     }
     caloria::StatisticsRecorder recorder({every, -1, 0, caloria::StatisticsRecorder::desktopSamples});
-    recorder.start(*state);
+    recorder.started(*state);
 
     std::atomic<long> steps{0};
     std::atomic<bool> stop{false};
@@ -75,9 +76,9 @@ int main(int argc, char** argv) {
         caloria::test::QuietHost host;
         caloria::FastContactSearch search;
         while (!stop.load(std::memory_order_relaxed)) {
-            recorder.beforeStep(*state);
+            recorder.beforeStep(*state, 0);
             caloria::runStep(*state, host, search, false, recorder.stepBudget());
-            recorder.afterStep(*state);
+            recorder.afterStep(*state, caloria::StepResult{});
             steps.fetch_add(1, std::memory_order_relaxed);
         }
     });

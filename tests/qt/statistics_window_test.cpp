@@ -9,6 +9,7 @@
 #include <QTest>
 #include <memory>
 
+#include "loop/run_state.h"
 #include "loop/loop.h"
 #include "report/chart.h"
 #include "scenes/scenes.h"
@@ -49,7 +50,7 @@ class StatisticsWindowTest : public QObject {
 
 private slots:
     void init() {
-        state_ = std::make_unique<SimulationState>();
+        state_ = std::make_unique<RunState>();
         test::mixedDefault(*state_, 3);
         console_ = std::make_unique<RecordingConsole>();
         host_ = std::make_unique<DesktopHost>(*state_, *console_);
@@ -164,13 +165,13 @@ private:
         test::QuietHost quiet;
         FastContactSearch search;
         if (!started_) {
-            recorder_->start(*state_);
+            recorder_->started(*state_);
             started_ = true;
         }
         for (int i = 0; i < steps; ++i) {
-            recorder_->beforeStep(*state_);
+            recorder_->beforeStep(*state_, 0);
             runStep(*state_, quiet, search, false, recorder_->stepBudget());
-            recorder_->afterStep(*state_);
+            recorder_->afterStep(*state_, caloria::StepResult{});
         }
     }
 
@@ -213,7 +214,7 @@ private:
         }
     }
 
-    std::unique_ptr<SimulationState> state_;
+    std::unique_ptr<RunState> state_;
     std::unique_ptr<RecordingConsole> console_;
     std::unique_ptr<DesktopHost> host_;
     std::unique_ptr<StatisticsRecorder> recorder_;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "loop/run_state.h"
 #include "app/live_statistics.h"
 #include "app/templates.h"
 #include "loop/loop.h"
@@ -75,13 +76,13 @@ protected:
         test::QuietHost quiet;
         FastContactSearch search;
         if (!started) {
-            recorder.start(*state);
+            recorder.started(*state);
             started = true;
         }
         for (int i = 0; i < steps; ++i) {
-            recorder.beforeStep(*state);
+            recorder.beforeStep(*state, 0);
             runStep(*state, quiet, search, false, recorder.stepBudget());
-            recorder.afterStep(*state);
+            recorder.afterStep(*state, caloria::StepResult{});
         }
     }
 
@@ -112,7 +113,7 @@ protected:
         }
     }
 
-    std::unique_ptr<SimulationState> state = std::make_unique<SimulationState>();
+    std::unique_ptr<RunState> state = std::make_unique<RunState>();
     RecordingConsole console;
     ShellServices services{*state, console, nullptr};
     DesktopHost host{*state, console, services};
