@@ -9,6 +9,7 @@
 
 namespace caloria {
 class Console;
+struct RunState;
 }
 
 namespace caloria::win32 {
