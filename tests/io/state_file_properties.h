@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "loop/run_state.h"
 #include "io/state_file.h"
 #include "sim/bins.h"
 #include "sim/state.h"
@@ -16,8 +15,8 @@ namespace caloria {
 
 // A state with settings of its own and two balls, as a run looks before a
 // load appends to it.
-inline std::unique_ptr<RunState> stateBeforeLoad() {
-    auto state = std::make_unique<RunState>();
+inline std::unique_ptr<SimulationState> stateBeforeLoad() {
+    auto state = std::make_unique<SimulationState>();
     state->ballCount = 2;
     state->ballRadius = 3.25;
     state->ambientTemperature = 17.5;
@@ -47,10 +46,10 @@ inline std::string checkStateFileProperties(std::string_view bytes) {
     // Most inputs are refused; they are tried on one state kept from call to
     // call (it must not change), which saves the fuzzer making a room of
     // balls for each of them.
-    static const std::unique_ptr<RunState> kept = stateBeforeLoad();
+    static const std::unique_ptr<SimulationState> kept = stateBeforeLoad();
     static const std::string keptText = formatState(*kept);
     const bool parses = parseState(bytes).ok;
-    const std::unique_ptr<RunState> fresh = parses ? stateBeforeLoad() : nullptr;
+    const std::unique_ptr<SimulationState> fresh = parses ? stateBeforeLoad() : nullptr;
     SimulationState& state = parses ? *fresh : *kept;
     const IoResult result = loadStateFromBytes(state, bytes, "input");
     if (result.ok != parses) return "the reader on memory and the loader disagree";
@@ -73,10 +72,10 @@ inline std::string checkStateFileProperties(std::string_view bytes) {
     if (!binGeometryUsable(state.binSize, state.binRows)) return "the bins do not tile the room";
 
     // Saved and loaded again, a run loaded into an empty room is unchanged.
-    auto loaded = std::make_unique<RunState>();
+    auto loaded = std::make_unique<SimulationState>();
     if (!loadStateFromBytes(*loaded, bytes, "input").ok) return "the input loads only onto balls";
     const std::string saved = formatState(*loaded);
-    auto reloaded = std::make_unique<RunState>();
+    auto reloaded = std::make_unique<SimulationState>();
     const IoResult again = loadStateFromBytes(*reloaded, saved, "saved");
     if (!again.ok) return "the saved text does not load: " + again.message;
     if (!again.notice.empty()) return "the saved bins were replaced on loading";
