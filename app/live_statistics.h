@@ -24,7 +24,7 @@ public:
     // charts, the dearer part, are laid out again every refreshesPerChart
     // refreshes, and only when a sample came in since.
     static constexpr int refreshMs = 500;
-    static constexpr int refreshesPerChart = 1;
+    static constexpr int refreshesPerChart = 2;
     // The window's client area.
     static constexpr int width = 900;
     static constexpr int height = 680;

@@ -2,16 +2,22 @@
 // worker thread, as the desktop runs it (its recorder, a sample every 10
 // steps, at most 4000 kept), and the window thread alternating blocks with
 // the statistics window closed and open (closed, open, open, closed, ...), so
-// that a drift of the machine's speed falls on both. Prints the steps per
-// second of each block and the ratio of the medians.
+// that a drift of the machine's speed falls on both. Prints first what one
+// refresh costs the window thread, whole and in its parts (the copy, the
+// layout, the painting by kind of primitive), then the steps per second of
+// each block, of wall-clock time and of the worker's own processor time, and
+// the ratios of the medians.
 //
 // Usage: caloria-live-window-cost [mixed|fixed16] [block seconds] [block pairs] [warm-up steps] [steps between samples]
 // Needs a display (xvfb-run) or QT_QPA_PLATFORM=offscreen.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QImage>
+#include <QPainter>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <ctime>
 #include <atomic>
 #include <cstdio>
@@ -28,6 +34,7 @@
 #include "sim/state.h"
 #include "stats/recorder.h"
 #include "tests/support/quiet_host.h"
+#include "ui/qt/qt_chart_painter.h"
 #include "ui/qt/statistics_window.h"
 
 namespace {
@@ -71,6 +78,11 @@ int main(int argc, char** argv) {
     recorder.started(*state);
 
     std::atomic<long> steps{0};
+    // The worker's processor time, as of its latest step: on a busy machine
+    // the steps per second of processor time tell what the window costs the
+    // steps themselves (the caches, the lock), apart from the share of the
+    // processors the scheduler gives the worker.
+    std::atomic<double> workerSeconds{0.0};
     std::atomic<bool> stop{false};
     std::thread worker([&] {
         caloria::test::QuietHost host;
@@ -79,7 +91,8 @@ int main(int argc, char** argv) {
             recorder.beforeStep(*state, 0);
             caloria::runStep(*state, host, search, false, recorder.stepBudget());
             recorder.afterStep(*state, caloria::StepResult{});
-            steps.fetch_add(1, std::memory_order_relaxed);
+            workerSeconds.store(threadSeconds(), std::memory_order_relaxed);
+            steps.fetch_add(1, std::memory_order_release);
         }
     });
     while (steps.load() < warmUp) waitMs(50);
@@ -87,7 +100,7 @@ int main(int argc, char** argv) {
     caloria::StatisticsWindow window([&] { return &recorder; }, [](int) {});
     QWidget main;  // stands where the main window would
     main.setGeometry(10, 30, 1210, 700);
-    std::vector<double> closed, open;
+    std::vector<double> closed, open, closedCpu, openCpu, busyOpen;
     {
         // What one refresh costs the window thread: the copy, the layout and
         // the paint.
@@ -109,6 +122,52 @@ int main(int argc, char** argv) {
                     "at %d refreshes a second\n", ms, ms * 1e-1 * (1000.0 / caloria::LiveStatistics::refreshMs) / 1.0 / 1.0,
                     1000 / caloria::LiveStatistics::refreshMs);
         window.toggle(main);
+
+        // The same refresh in its parts, each on its own, on this thread.
+        const auto cpuMs = [&](auto&& part) {
+            const double from = threadSeconds();
+            for (int i = 0; i < refreshes; ++i) part();
+            return (threadSeconds() - from) * 1e3 / refreshes;
+        };
+        caloria::RunStatistics copy;
+        const double copyMs = cpuMs([&] { copy = recorder.snapshot(); });
+        caloria::LiveStatistics live;
+        const double layOutMs = cpuMs([&] { live.refresh(copy, 0.0, true); });
+        QImage image(caloria::LiveStatistics::width, caloria::LiveStatistics::height, QImage::Format_RGB32);
+        const double paintMs = cpuMs([&] {
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            caloria::QtChartPainter chartPainter(painter);
+            live.draw(chartPainter);
+        });
+        {
+            struct Timing final : caloria::plot::Painter {
+                caloria::QtChartPainter& inner;
+                double ms[7] = {};
+                int n[7] = {};
+                explicit Timing(caloria::QtChartPainter& p) : inner(p) {}
+                void at(int k, const std::function<void()>& f) { const double t = threadSeconds(); f(); ms[k] += (threadSeconds() - t) * 1e3; ++n[k]; }
+                void setOrigin(int x, int y) { inner.setOrigin(x, y); }
+                void canvas(const caloria::plot::Canvas& c) override { at(0, [&] { inner.canvas(c); }); }
+                void line(const caloria::plot::Line& c) override { at(1, [&] { inner.line(c); }); }
+                void rect(const caloria::plot::Rect& c) override { at(2, [&] { inner.rect(c); }); }
+                void circle(const caloria::plot::Circle& c) override { at(3, [&] { inner.circle(c); }); }
+                void path(const caloria::plot::Path& c) override { at(4, [&] { inner.path(c); }); }
+                void text(const caloria::plot::Text& c) override { at(5, [&] { inner.text(c); }); }
+                void clip(const caloria::plot::Clip& c) override { at(6, [&] { inner.clip(c); }); }
+                void unclip() override { inner.unclip(); }
+                void crisp() override { inner.crisp(); }
+                void uncrisp() override { inner.uncrisp(); }
+            };
+            QPainter painter(&image);
+            caloria::QtChartPainter chartPainter(painter);
+            Timing timing(chartPainter);
+            for (int i = 0; i < refreshes; ++i) live.draw(timing);
+            const char* names[] = {"canvas", "line", "rect", "circle", "path", "text", "clip"};
+            for (int k = 0; k < 7; ++k) std::printf("  %s: %d, %.2f ms\n", names[k], timing.n[k] / refreshes, timing.ms[k] / refreshes);
+        }
+        std::printf("its parts: the copy %.2f ms, the figures and charts laid out %.2f ms, painted %.2f ms\n", copyMs,
+                    layOutMs, paintMs);
     }
     std::printf("balls=%zu warm-up=%ld every=%d samples at start=%zu\n", static_cast<size_t>(state->balls.count), warmUp, every,
                 recorder.snapshot().series.size());
@@ -117,16 +176,22 @@ int main(int argc, char** argv) {
         const bool isOpen = (block % 4 == 1) || (block % 4 == 2);
         if (isOpen != window.isVisible()) window.toggle(main);
         waitMs(300);  // settle after the switch, uncounted
-        const long before = steps.load();
+        const long before = steps.load(std::memory_order_acquire);
+        const double workerBefore = workerSeconds.load(std::memory_order_relaxed);
         QElapsedTimer clock;
         clock.start();
         const double cpuBefore = threadSeconds();
         waitMs(static_cast<int>(blockSeconds * 1000));
         const double wall = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
-        const double rate = static_cast<double>(steps.load() - before) / wall;
+        const long after = steps.load(std::memory_order_acquire);
+        const double rate = static_cast<double>(after - before) / wall;
+        const double cpuRate = static_cast<double>(after - before) / (workerSeconds.load(std::memory_order_relaxed) - workerBefore);
         (isOpen ? open : closed).push_back(rate);
-        std::printf("block %2d %-6s %8.1f steps/s, the window thread busy %.1f %% of the time\n", block,
-                    isOpen ? "open" : "closed", rate, 100.0 * (threadSeconds() - cpuBefore) / wall);
+        (isOpen ? openCpu : closedCpu).push_back(cpuRate);
+        const double busy = 100.0 * (threadSeconds() - cpuBefore) / wall;
+        if (isOpen) busyOpen.push_back(busy);
+        std::printf("block %2d %-6s %8.1f steps/s, %8.1f a second of the worker's processor time, the window thread busy "
+                    "%.1f %% of the time\n", block, isOpen ? "open" : "closed", rate, cpuRate, busy);
         std::fflush(stdout);
     }
     stop = true;
@@ -140,5 +205,8 @@ int main(int argc, char** argv) {
                 "open/closed=%.4f; median of the %zu four-block ratios=%.4f\n",
                 room.c_str(), static_cast<size_t>(state->balls.count), recorder.snapshot().series.size(), c, o,
                 closed.size(), o / c, ratios.size(), median(ratios));
+    std::printf("steps a second of the worker's processor time: closed=%.1f open=%.1f open/closed=%.4f; "
+                "the window thread busy %.2f %% of the time while open (medians)\n",
+                median(closedCpu), median(openCpu), median(openCpu) / median(closedCpu), median(busyOpen));
     return 0;
 }

@@ -107,14 +107,23 @@ void QtChartPainter::path(const plot::Path& p) {
     painter_.drawPath(shape);
 }
 
-void QtChartPainter::text(const plot::Text& t) {
+const QtChartPainter::Face& QtChartPainter::face(int size, bool bold) {
+    for (const Face& f : faces_) {
+        if (f.size == size && f.bold == bold) return f;
+    }
     QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(t.size);
-    font.setBold(t.bold);
-    painter_.setFont(font);
+    font.setPixelSize(size);
+    font.setBold(bold);
+    faces_.push_back(Face{size, bold, font, QFontMetricsF(font)});
+    return faces_.back();
+}
+
+void QtChartPainter::text(const plot::Text& t) {
+    const Face& f = face(t.size, t.bold);
+    painter_.setFont(f.font);
     painter_.setPen(colour(t.colour));
     const QString text = QString::fromUtf8(t.text.c_str());
-    const double width = QFontMetricsF(font).horizontalAdvance(text);
+    const double width = f.metrics.horizontalAdvance(text);
     const double shift = t.anchor == plot::Anchor::Start ? 0.0 : t.anchor == plot::Anchor::Middle ? width / 2 : width;
     painter_.save();
     painter_.translate(t.at.x, t.at.y);

@@ -1,7 +1,10 @@
 #pragma once
 // The charts' primitives (report/chart.h) drawn with QPainter, for the
 // statistics window.
+#include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <deque>
 
 #include "report/chart.h"
 
@@ -29,9 +32,19 @@ public:
 
 private:
     void usePaint(const plot::Paint& paint);
+    // A chart uses a handful of sizes and weights: each font and its
+    // measures are made once per painter.
+    struct Face {
+        int size;
+        bool bold;
+        QFont font;
+        QFontMetricsF metrics;
+    };
+    const Face& face(int size, bool bold);
 
     QPainter& painter_;
     QPointF origin_;
+    std::deque<Face> faces_;
 };
 
 }  // namespace caloria
