@@ -71,18 +71,26 @@ void SampleStore::push(const Sample& sample) {
     bounds_.push_back(boundsOf(sample));
 }
 
-// Merges neighbouring samples that stand for as many samples each, in the
-// older half, in place, and moves the rest down after them. Every sample
-// then stands for a power of two of samples, fewer the later it is, and
-// about a quarter of the room is freed, so a compaction comes once every
-// few hundred samples and costs one pass over the store. The first sample,
-// the state before the first step, stays as it is.
+// Frees about a quarter of the room by merging neighbouring samples that
+// stand for as many samples each, in the older half, finest first: the pairs
+// of the smallest count there are merged, left to right, then those of the
+// next, until enough is free. So the older half's coarsest samples are
+// merged last, the newer half keeps every sample, and no one sample
+// swallows the start of a long run, as merging
+// every equal pair at each pass would (the first counts would then double
+// without end, like a binary counter's highest digits). Every sample stands
+// for a power of two of samples, no fewer than a later one, and a compaction
+// comes once every quarter of the store and costs a few passes over it. The
+// first sample, the state before the first step, stays as it is.
 void SampleStore::compact() {
     const size_t size = samples_.size();
-    auto mergeEqualPairs = [&](size_t end) {
+    const size_t wanted = std::max<size_t>(1, capacity_ / 4);
+    size_t older = size / 2;  // the older half's end, moved down by the merges
+    // Merges the pairs of count level in [1, older), in place.
+    auto mergeLevel = [&](int64_t level) {
         size_t to = 1, from = 1;
-        while (from < end) {
-            if (from + 1 < end && samples_[from].merged == samples_[from + 1].merged) {
+        while (from < older) {
+            if (from + 1 < older && samples_[from].merged == level && samples_[from + 1].merged == level) {
                 const Sample merged = merge(samples_[from], samples_[from + 1]);
                 bounds_[to] = mergeBounds(bounds_[from], bounds_[from + 1], merged);
                 samples_[to] = merged;
@@ -94,17 +102,39 @@ void SampleStore::compact() {
             }
             ++to;
         }
-        for (; from < size; ++from, ++to) {
+        const size_t freed = from - to;
+        for (; from < samples_.size(); ++from, ++to) {
             samples_[to] = samples_[from];
             bounds_[to] = bounds_[from];
         }
         samples_.resize(to);
         bounds_.resize(to);
+        older -= freed;
+        return freed;
     };
-    mergeEqualPairs(size / 2);
-    // A small store can hold no two equal neighbours in its older half.
-    if (samples_.size() == size) mergeEqualPairs(size);
-    if (samples_.size() == size) {
+    // The smallest count of two equal neighbours in [1, older); 0 if none.
+    auto finestPair = [&] {
+        int64_t level = 0;
+        for (size_t i = 1; i + 1 < older; ++i) {
+            if (samples_[i].merged == samples_[i + 1].merged && (level == 0 || samples_[i].merged < level)) {
+                level = samples_[i].merged;
+            }
+        }
+        return level;
+    };
+    size_t freed = 0;
+    while (freed < wanted) {
+        const int64_t level = finestPair();
+        if (level == 0) break;
+        freed += mergeLevel(level);
+    }
+    // A small store may hold no two equal neighbours in its older half: then
+    // in the whole store, and failing that the two oldest after the first.
+    if (freed == 0) {
+        older = samples_.size();
+        if (const int64_t level = finestPair()) freed = mergeLevel(level);
+    }
+    if (freed == 0) {
         samples_[1] = merge(samples_[1], samples_[2]);
         bounds_[1] = mergeBounds(bounds_[1], bounds_[2], samples_[1]);
         samples_.erase(samples_.begin() + 2);

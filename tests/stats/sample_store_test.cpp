@@ -62,6 +62,13 @@ TEST(SampleStore, TenMillionSamplesStayWithinTheBound) {
     for (int64_t i = 0; i < samples; ++i) {
         store.push(sampleAt(i));
         largest = std::max(largest, store.samples().size());
+        if ((i + 1) % 100'000 == 0) {
+            // No sample stands for much of the run: the older half is spread
+            // evenly, so the coarsest stands for a few times the mean count.
+            int64_t coarsest = 0;
+            for (const Sample& s : store.samples()) coarsest = std::max(coarsest, s.merged);
+            ASSERT_LE(coarsest, 8 * (i + 1) / static_cast<int64_t>(capacity)) << i;
+        }
         if (i == 1'000'000) {
             // A copy taken now and one taken at the end are of the same size.
             EXPECT_GE(store.samples().size(), capacity * 3 / 4);
