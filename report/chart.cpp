@@ -80,8 +80,10 @@ struct Range {
 };
 
 // The axis's ends and its ticks: fixed ends when given, else the data's
-// range, widened to whole ticks when widen is set.
-Ticks axisTicks(const Axis& axis, Range data, int target) {
+// range, widened to whole ticks when widen is set. Kept ends that hold
+// fewer than two of the ticks (a range from 224 to 36337 in steps of 20000)
+// get finer ones, so that every axis can be read.
+Ticks axisTicksOnce(const Axis& axis, Range data, int target) {
     const bool widen = !axis.tight;
     if (axis.includeZero) data.add(0.0);
     if (data.empty()) data = Range{0.0, 1.0};
@@ -103,6 +105,14 @@ Ticks axisTicks(const Axis& axis, Range data, int target) {
         ticks.values = inside;
         ticks.low = lo;
         ticks.high = hi;
+    }
+    return ticks;
+}
+
+Ticks axisTicks(const Axis& axis, Range data, int target) {
+    Ticks ticks = axisTicksOnce(axis, data, target);
+    for (int finer = target + 1; ticks.values.size() < 2 && finer <= 4 * std::max(1, target); ++finer) {
+        ticks = axisTicksOnce(axis, data, finer);
     }
     return ticks;
 }

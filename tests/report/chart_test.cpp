@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <regex>
 #include <string>
@@ -214,6 +215,40 @@ TEST(OneChartCode, TheLayoutHoldsWhatTheChartDescribes) {
     EXPECT_EQ(unclips, 1);
     for (const char* wanted : {"Temperatures & <more>", "time (s)", "temperature (°C)", "mean", "air", "averaging window"}) {
         EXPECT_NE(std::find(texts.begin(), texts.end(), wanted), texts.end()) << wanted;
+    }
+}
+
+// The time axis of a narrow chart whose data starts after 0: its coarse
+// ticks (0, 20000, 40000) leave one inside the ends, so finer ones are
+// taken and the axis can be read.
+TEST(OneChartCode, AnAxisWithKeptEndsShowsAtLeastTwoTicks) {
+    struct Case {
+        double low, high;
+        int width;
+    };
+    for (const Case& c : {Case{224.0, 36337.0, 300}, Case{0.3, 1.2, 200}, Case{-7.0, 6.0, 190}}) {
+        Chart chart;
+        chart.width = c.width;
+        chart.height = 200;
+        chart.x.tight = true;
+        Series s;
+        s.x = {c.low, c.high};
+        s.y = {0.0, 1.0};
+        chart.series.push_back(s);
+        RecordingPainter recorded;
+        drawLineChart(chart, recorded);
+        int xLabels = 0;
+        for (const Primitive& primitive : recorded.drawing) {
+            const auto* t = std::get_if<Text>(&primitive);
+            if (t == nullptr || t->anchor != Anchor::Middle || t->text.empty()) continue;
+            char* end = nullptr;
+            const double v = std::strtod(t->text.c_str(), &end);
+            if (*end != '\0') continue;
+            EXPECT_GE(v, c.low) << t->text;
+            EXPECT_LE(v, c.high) << t->text;
+            ++xLabels;
+        }
+        EXPECT_GE(xLabels, 2) << c.low << " to " << c.high;
     }
 }
 
