@@ -1,43 +1,31 @@
 #include "stats/sample_store.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
+
+#include "stats/columns.h"
 
 namespace caloria {
 
 namespace {
-
-// The columns a merge averages, and those whose extremes it keeps.
-constexpr std::array<double Sample::*, 7> averaged = {
-    &Sample::airTemperature, &Sample::tMean,       &Sample::tStd,       &Sample::rmsSpeed,
-    &Sample::kineticEnergy,  &Sample::circulation, &Sample::heatHeight,
-};
-constexpr std::array<double Sample::*, 1> lowest = {&Sample::tMin};
-constexpr std::array<double Sample::*, 2> highest = {&Sample::tMax, &Sample::maxSpeed};
-constexpr std::array<double HeatBudget::*, 7> budget = {
-    &HeatBudget::heater,  &HeatBudget::upperLimit, &HeatBudget::ceiling,  &HeatBudget::walls,
-    &HeatBudget::ambient, &HeatBudget::lowerLimit, &HeatBudget::contacts,
-};
 
 // A value that is not a number loses to one that is: a speed missing from
 // one sample does not hide the other's.
 double lower(double a, double b) { return std::fmin(a, b); }
 double higher(double a, double b) { return std::fmax(a, b); }
 
+// Whether a merge leaves a spread between the two that bounds keep.
+bool spreads(Merge merge) { return merge == Merge::Mean || merge == Merge::Lowest || merge == Merge::Highest; }
+
 SampleBounds boundsOf(const Sample& s) { return {s, s}; }
 
 SampleBounds mergeBounds(const SampleBounds& older, const SampleBounds& newer, const Sample& merged) {
     SampleBounds b{merged, merged};
-    auto spread = [&](auto fields) {
-        for (auto field : fields) {
-            b.low.*field = lower(older.low.*field, newer.low.*field);
-            b.high.*field = higher(older.high.*field, newer.high.*field);
-        }
-    };
-    spread(averaged);
-    spread(lowest);
-    spread(highest);
+    for (const SeriesColumn& column : seriesColumns) {
+        if (!spreads(column.merge)) continue;
+        *column.field.at(b.low) = lower(column.value(older.low), column.value(newer.low));
+        *column.field.at(b.high) = higher(column.value(older.high), column.value(newer.high));
+    }
     return b;
 }
 
@@ -50,14 +38,21 @@ SampleStore::SampleStore(size_t capacity, size_t reserve)
 }
 
 Sample SampleStore::merge(const Sample& older, const Sample& newer) {
-    Sample m = newer;
+    Sample m = newer;  // step, time and balls are the later one's
     m.merged = older.merged + newer.merged;
     const double a = static_cast<double>(older.merged), b = static_cast<double>(newer.merged);
     const double whole = a + b;
-    for (auto field : averaged) m.*field = (older.*field * a + newer.*field * b) / whole;
-    for (auto field : lowest) m.*field = lower(older.*field, newer.*field);
-    for (auto field : highest) m.*field = higher(older.*field, newer.*field);
-    for (auto field : budget) m.budget.*field = older.budget.*field + newer.budget.*field;
+    for (const SeriesColumn& column : seriesColumns) {
+        const double x = column.value(older), y = column.value(newer);
+        double* to = column.field.at(m);
+        switch (column.merge) {
+            case Merge::Last: break;
+            case Merge::Mean: *to = (x * a + y * b) / whole; break;
+            case Merge::Lowest: *to = lower(x, y); break;
+            case Merge::Highest: *to = higher(x, y); break;
+            case Merge::Sum: *to = x + y; break;
+        }
+    }
     return m;
 }
 

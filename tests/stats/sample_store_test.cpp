@@ -5,12 +5,15 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "loop/run_state.h"
 #include "loop/loop.h"
 #include "scenes/scenes.h"
 #include "sim/contact_search.h"
 #include "sim/state.h"
+#include "stats/columns.h"
 #include "stats/recorder.h"
 #include "stats/sample_store.h"
 #include "tests/support/quiet_host.h"
@@ -49,6 +52,31 @@ TEST(SampleStore, MergeAddsTheBudgetKeepsTheExtremesAndAveragesTheRest) {
     EXPECT_EQ(m.tMean, (10.0 * 3 + 20.0) / 4);
     EXPECT_EQ(m.circulation, 1.0);  // both even steps
     EXPECT_EQ(m.airTemperature, (10.010 * 3 + 10.020) / 4);
+}
+
+// Every column of the series is merged by a rule of its own, but for the
+// three that name the later sample: a column added to the table as "the
+// later one's" would show a merged sample as its last sample alone.
+TEST(SampleStore, EveryColumnButStepTimeAndBallsIsMerged) {
+    const std::set<std::string> later = {"step", "time", "balls"};
+    for (const SeriesColumn& column : seriesColumns) {
+        Sample older = sampleAt(10), newer = sampleAt(20);
+        if (later.count(column.name) != 0) {
+            EXPECT_EQ(column.merge, Merge::Last) << column.name;
+            EXPECT_EQ(column.value(SampleStore::merge(older, newer)), column.value(newer)) << column.name;
+            continue;
+        }
+        ASSERT_NE(column.field.at(older), nullptr) << column.name;
+        // Values such that no rule gives the newer's: the lower one older
+        // for a lowest, the higher one older for the rest.
+        const bool lowest = column.merge == Merge::Lowest;
+        *column.field.at(older) = lowest ? 3.0 : 7.0;
+        *column.field.at(newer) = lowest ? 7.0 : 3.0;
+        const double merged = column.value(SampleStore::merge(older, newer));
+        EXPECT_NE(merged, column.value(newer)) << column.name;
+        EXPECT_EQ(merged, lowest ? 3.0 : column.merge == Merge::Highest ? 7.0 : column.merge == Merge::Sum ? 10.0 : 5.0)
+            << column.name;
+    }
 }
 
 // Fed ten million samples, a bounded store never holds more than its
