@@ -486,10 +486,7 @@ private:
         ShellObservation seen;
         QTemporaryDir temporary;
         seen.outputFolder = QFile::encodeName(temporary.path()).toStdString() + "/not made yet/";
-        state_->logFolder.set(seen.outputFolder);
-        state_->screenFlag = shellCase.start.screenFlag;
-        state_->smallFlag = shellCase.start.smallFlag;
-        state_->buoyancyFactor = shellCase.start.buoyancy;
+        startShellCase(shellCase, seen.outputFolder, *state_);
         popupWithDialog_ = false;
 
         ModalDriver dialogs;
@@ -556,13 +553,8 @@ private:
         QCoreApplication::processEvents();
 
         seen.console = console_->output;
-        seen.screenFlag = state_->screenFlag.get();
-        seen.smallFlag = state_->smallFlag.get();
-        seen.saveRequested = state_->saveRequested.get();
-        seen.buoyancy = state_->buoyancyFactor.get();
-        seen.repaint = state_->repaintRequest.get() == 0;
+        observeSettings(*state_, seen);
         seen.pagesOpened = opened_;
-        seen.outputFolderAfter = state_->logFolder.get();
         QFile page(QFile::decodeName(QByteArray::fromStdString(seen.outputFolder + "Report.html")));
         if (page.open(QIODevice::ReadOnly)) seen.reportPage = page.readAll().toStdString();
         seen.statisticsOpen = window_->statisticsWindow() != nullptr && window_->statisticsWindow()->isVisible();

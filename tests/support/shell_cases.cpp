@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/templates.h"
+#include "loop/run_state.h"
 
 namespace caloria::test {
 
@@ -41,18 +42,15 @@ const ShellStart fresh{};
 
 // Outcomes, one helper for each kind of effect.
 ShellOutcome nothing() { return {}; }
-ShellOutcome screenFlag(uint8_t after, const char* line) {
+// A flag toggled (P, F) to after, told on the console by line.
+ShellOutcome toggled(std::optional<uint8_t> ShellOutcome::*flag, uint8_t after, const char* line) {
     ShellOutcome o;
-    o.screenFlag = after;
+    o.*flag = after;
     o.console = line;
     return o;
 }
-ShellOutcome smallFlag(uint8_t after, const char* line) {
-    ShellOutcome o;
-    o.smallFlag = after;
-    o.console = line;
-    return o;
-}
+ShellOutcome screenFlag(uint8_t after, const char* line) { return toggled(&ShellOutcome::screenFlag, after, line); }
+ShellOutcome smallFlag(uint8_t after, const char* line) { return toggled(&ShellOutcome::smallFlag, after, line); }
 ShellOutcome save() {
     ShellOutcome o;
     o.saveRequested = 1;
@@ -269,6 +267,22 @@ std::string shellCaseIdentifier(const ShellCase& shellCase) {
         }
     }
     return id;
+}
+
+void startShellCase(const ShellCase& shellCase, const std::string& outputFolder, RunState& state) {
+    state.logFolder.set(outputFolder);
+    state.screenFlag = shellCase.start.screenFlag;
+    state.smallFlag = shellCase.start.smallFlag;
+    state.buoyancyFactor = shellCase.start.buoyancy;
+}
+
+void observeSettings(const RunState& state, ShellObservation& seen) {
+    seen.screenFlag = state.screenFlag.get();
+    seen.smallFlag = state.smallFlag.get();
+    seen.saveRequested = state.saveRequested.get();
+    seen.buoyancy = state.buoyancyFactor.get();
+    seen.repaint = state.repaintRequest.get() == 0;
+    seen.outputFolderAfter = state.logFolder.get();
 }
 
 std::vector<std::string> shellCaseDifferences(const ShellCase& shellCase, const ShellObservation& seen) {

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace caloria {
+struct RunState;
+}
+
 namespace caloria::test {
 
 // Virtual-key codes of the keys the rows press (the letters are their
@@ -136,6 +140,14 @@ struct ShellObservation {
     // itself the quit (Qt).
     std::optional<bool> windowClosed;
 };
+
+// Gives state the row's start settings and the output folder (with its
+// separator).
+void startShellCase(const ShellCase& shellCase, const std::string& outputFolder, RunState& state);
+
+// Reads the settings, the request flags and the output folder of state into
+// seen.
+void observeSettings(const RunState& state, ShellObservation& seen);
 
 // What differs between the row and the observation, one line each; empty
 // when the shell did what the row says.

@@ -50,6 +50,8 @@ using caloria::test::InputKind;
 using caloria::test::Modifier;
 using caloria::test::MouseButton;
 using caloria::test::joinedLines;
+using caloria::test::observeSettings;
+using caloria::test::startShellCase;
 using caloria::test::shellCaseDifferences;
 using caloria::test::shellCaseIdentifier;
 using caloria::test::shellCases;
@@ -655,10 +657,7 @@ protected:
         ShellObservation seen;
         const std::filesystem::path folder = scratch.path() / "not made yet";
         seen.outputFolder = folder.string() + "\\";
-        state->logFolder.set(seen.outputFolder);
-        state->screenFlag = shellCase.start.screenFlag;
-        state->smallFlag = shellCase.start.smallFlag;
-        state->buoyancyFactor = shellCase.start.buoyancy;
+        startShellCase(shellCase, seen.outputFolder, *state);
 
         DialogAnswerer answerer(handle);
         const ShellInput& input = shellCase.input;
@@ -717,13 +716,8 @@ protected:
         seen.dialogs = answerer.captions;
         seen.dialogsOverMainWindow = answerer.overOwner;
         seen.console = console.output;
-        seen.screenFlag = state->screenFlag.get();
-        seen.smallFlag = state->smallFlag.get();
-        seen.saveRequested = state->saveRequested.get();
-        seen.buoyancy = state->buoyancyFactor.get();
-        seen.repaint = state->repaintRequest.get() == 0;
+        observeSettings(*state, seen);
         seen.pagesOpened = opened;
-        seen.outputFolderAfter = state->logFolder.get();
         seen.reportPage = test::readFile(folder / "Report.html");
         seen.statisticsOpen = window->statisticsWindow() != nullptr && window->statisticsWindow()->isOpen();
         seen.quits = quits;
