@@ -764,7 +764,9 @@ TEST_P(Win32ShellCaseTest, DoesWhatItsRowSays) {
     const std::vector<std::string> differences = shellCaseDifferences(shellCase, seen);
     EXPECT_TRUE(differences.empty()) << joinedLines(differences);
     // The main window takes input again once a dialog has gone.
-    if (IsWindow(handle)) EXPECT_TRUE(IsWindowEnabled(handle));
+    if (IsWindow(handle)) {
+        EXPECT_TRUE(IsWindowEnabled(handle));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Win32ShellCaseTest, ::testing::Range<size_t>(0, shellCases().size()),
