@@ -1,6 +1,8 @@
-// The main window: its size and menu, the accelerators, the keyboard
-// commands, the mouse release, the output-folder chooser, ending, and how the
-// window surface reaches the screen.
+// The main window: its size and menu, the keys, menu items, accelerators and
+// mouse buttons of the shell cases (tests/support/shell_cases.h) through the
+// real window, what only this shell has (the menus' mnemonics, accelerators
+// sent to the widget), the output-folder chooser, and how the window surface
+// reaches the screen.
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
@@ -24,43 +26,22 @@
 #include "sim/state.h"
 #include "shell_test_support.h"
 #include "render/renderer.h"
+#include "app/templates.h"
 #include "ui/qt/desktop_host.h"
 #include "ui/qt/main_window.h"
+#include "ui/qt/statistics_window.h"
 #include "ui/qt/surface_view.h"
+#include "tests/support/shell_cases.h"
 
 using namespace caloria;
 using caloria::testing::ModalDriver;
 using caloria::testing::RecordingConsole;
+using namespace caloria::test;
 
 namespace {
 
 constexpr uint32_t red = 0x000000FFu;
 constexpr uint32_t green = 0x0000FF00u;
-
-struct ExpectedItem {
-    const char* text;  // UTF-8; null for a separator
-    bool enabled;
-    bool checked;
-};
-
-struct ExpectedMenu {
-    const char* title;
-    std::vector<ExpectedItem> items;
-};
-
-const std::vector<ExpectedMenu> expectedMenus = {
-    {"File",
-     {{"Save", true, false},
-      {"Statistics report\xE2\x80\xA6", true, false},
-      {nullptr, true, false},
-      {"Run", false, false},
-      {"Pause", false, false},
-      {nullptr, true, false},
-      {"E&xit", true, false}}},
-    {"&Parameters", {{"&Settings", true, true}}},
-    {"&View", {{"&Statistics", true, false}}},
-    {"&Help", {{"&Help", true, false}, {"&About", true, false}}},
-};
 
 bool isFileDialog(QWidget& dialog) { return qobject_cast<QFileDialog*>(&dialog) != nullptr; }
 
@@ -170,6 +151,7 @@ private slots:
     }
 
     void menuIsAsTheTable() {
+        const std::vector<ExpectedMenu>& expectedMenus = expectedMenuBar();
         const QList<QAction*> tops = window_->menuBar()->actions();
         QCOMPARE(tops.size(), qsizetype(expectedMenus.size()));
         for (size_t m = 0; m < expectedMenus.size(); ++m) {
@@ -177,7 +159,7 @@ private slots:
             const QList<QAction*> items = tops[m]->menu()->actions();
             QCOMPARE(items.size(), qsizetype(expectedMenus[m].items.size()));
             for (size_t i = 0; i < expectedMenus[m].items.size(); ++i) {
-                const ExpectedItem& expected = expectedMenus[m].items[i];
+                const ExpectedMenuItem& expected = expectedMenus[m].items[i];
                 QAction* item = items[i];
                 if (expected.text == nullptr) {
                     QVERIFY(item->isSeparator());
@@ -193,72 +175,51 @@ private slots:
         }
     }
 
-    void menuItemsOpenTheirDialogs_data() {
-        QTest::addColumn<QString>("item");
-        QTest::addColumn<QString>("dialog");
-        QTest::newRow("Settings") << "&Settings" << "Parameters";
-        QTest::newRow("Help") << "&Help" << "Settings help";
-        QTest::newRow("About") << "&About" << "About";
+    // Every row of the shell cases, made in the real window: keys through
+    // the window system, menu items triggered, the mouse on the room.
+    void shellCases_data() {
+        QTest::addColumn<int>("row");
+        const std::vector<ShellCase>& cases = caloria::test::shellCases();
+        for (size_t i = 0; i < cases.size(); ++i) QTest::newRow(cases[i].name.c_str()) << int(i);
     }
-    void menuItemsOpenTheirDialogs() {
-        QFETCH(QString, item);
-        QFETCH(QString, dialog);
-        QAction* action = findItem(item);
-        QVERIFY(action != nullptr);
-        ModalDriver driver;
-        driver.expect(dialog, [](QWidget& open) { QTest::keyClick(&open, Qt::Key_Escape); });
-        action->trigger();
-        QVERIFY(driver.done());
-        QCOMPARE(driver.seen(), std::vector<QString>{dialog});
-        // The check mark of "&Settings" stays whatever is chosen.
-        QVERIFY(findItem(QStringLiteral("&Settings"))->isChecked());
-        QCOMPARE(quits_, 0);
-    }
-
-    void exitQuitsAndRunAndPauseDoNothing() {
-        findItem(QStringLiteral("Run"))->trigger();
-        findItem(QStringLiteral("Pause"))->trigger();
-        window_->runCommand(4003);
-        window_->runCommand(4004);
-        QCOMPARE(quits_, 0);
-        findItem(QStringLiteral("E&xit"))->trigger();
-        QCOMPARE(quits_, 1);
-    }
-
-    void acceleratorsOpenTheirDialogsAtTheFirstPress_data() {
-        QTest::addColumn<int>("key");
-        QTest::addColumn<QString>("dialog");
-        QTest::addColumn<bool>("throughWindowSystem");
-        QTest::newRow("Alt+H, not the Help menu") << int(Qt::Key_H) << "Settings help" << true;
-        QTest::newRow("Alt+S") << int(Qt::Key_S) << "Parameters" << true;
-        QTest::newRow("Alt+A") << int(Qt::Key_A) << "About" << true;
-        QTest::newRow("Alt+H sent to the widget") << int(Qt::Key_H) << "Settings help" << false;
-    }
-    void acceleratorsOpenTheirDialogsAtTheFirstPress() {
-        QFETCH(int, key);
-        QFETCH(QString, dialog);
-        QFETCH(bool, throughWindowSystem);
-        ModalDriver driver;
-        bool menuOpen = false;
-        driver.expect(dialog, [&](QWidget& open) {
-            menuOpen = QApplication::activePopupWidget() != nullptr;
-            QTest::keyClick(&open, Qt::Key_Escape);
-        });
-        if (throughWindowSystem) {
-            QTest::keyClick(window_->windowHandle(), Qt::Key(key), Qt::AltModifier);
-        } else {
-            QTest::keyClick(window_.get(), Qt::Key(key), Qt::AltModifier);
-        }
-        QVERIFY(driver.done());
-        QCOMPARE(driver.seen(), std::vector<QString>{dialog});
-        QVERIFY(!menuOpen);
+    void shellCases() {
+        QFETCH(int, row);
+        const ShellCase& shellCase = caloria::test::shellCases()[size_t(row)];
+        const ShellObservation seen = drive(shellCase);
+        const std::vector<std::string> differences = shellCaseDifferences(shellCase, seen);
+        QVERIFY2(differences.empty(), joinedLines(differences).c_str());
+        // No menu was open when a dialog came, nor is one left open.
+        QVERIFY(!popupWithDialog_);
         QVERIFY(QApplication::activePopupWidget() == nullptr);
-        QVERIFY(console_->lines.empty());
+        // A menu item keeps its check mark whatever is chosen.
+        QVERIFY(window_->commandAction(commandSettings)->isChecked());
+    }
+
+    // Grayed, "Run" and "Pause" ignore a trigger; their commands do nothing.
+    void runAndPauseCommandsDoNothing() {
+        for (int command : {commandRun, commandPause}) {
+            window_->commandAction(command)->trigger();
+            window_->runCommand(command);
+        }
+        QCOMPARE(quits_, 0);
+        QCOMPARE(console_->output, std::string());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+
+    // An accelerator sent to the main window's widget rather than through
+    // the window system opens its dialog too.
+    void acceleratorSentToTheWidget() {
+        ModalDriver driver;
+        driver.expect(QStringLiteral("Settings help"), [](QWidget& open) { QTest::keyClick(&open, Qt::Key_Escape); });
+        QTest::keyClick(window_.get(), Qt::Key_H, Qt::AltModifier);
+        QVERIFY(driver.done());
+        QCOMPARE(driver.seen(), std::vector<QString>{QStringLiteral("Settings help")});
+        QVERIFY(QApplication::activePopupWidget() == nullptr);
     }
 
     void altPOpensTheParametersMenu() {
-        // The menus' own mnemonics are live, so Alt+H above really had the
-        // "&Help" menu to get past.
+        // The menus' own mnemonics are live, so Alt+H in the shell cases
+        // really had the "&Help" menu to get past.
         QTest::keyClick(window_->windowHandle(), Qt::Key_P, Qt::AltModifier);
         QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -267,11 +228,6 @@ private slots:
         menu->close();
         // Not the keyboard command P either.
         QCOMPARE(state_->screenFlag.get(), uint8_t{0});
-    }
-
-    void altXQuits() {
-        QTest::keyClick(window_->windowHandle(), Qt::Key_X, Qt::AltModifier);
-        QCOMPARE(quits_, 1);
     }
 
     void noAcceleratorWhileADialogIsOpen() {
@@ -285,135 +241,6 @@ private slots:
         QVERIFY(driver.done());
         QCOMPARE(driver.seen(), std::vector<QString>{QStringLiteral("About")});
         QCOMPARE(quits_, 0);
-    }
-
-    void keysActAndReport_data() {
-        QTest::addColumn<int>("key");
-        QTest::addColumn<int>("modifiers");
-        QTest::addColumn<QString>("line");
-        QTest::addColumn<int>("screenFlag");
-        QTest::addColumn<int>("smallFlag");
-        QTest::addColumn<int>("saveRequested");
-        QTest::addColumn<double>("buoyancy");
-        const int none = Qt::NoModifier;
-        const int keypad = Qt::KeypadModifier;
-        QTest::newRow("P") << int(Qt::Key_P) << none << "screenFlag is TRUE\n" << 1 << 0 << 0 << 1.5;
-        QTest::newRow("F1 is P") << int(Qt::Key_F1) << none << "screenFlag is TRUE\n" << 1 << 0 << 0 << 1.5;
-        QTest::newRow("shifted p") << int(Qt::Key_P) << int(Qt::ShiftModifier) << "screenFlag is TRUE\n" << 1 << 0
-                                   << 0 << 1.5;
-        QTest::newRow("F") << int(Qt::Key_F) << none << "smallFlag is TRUE\n" << 0 << 1 << 0 << 1.5;
-        QTest::newRow("keypad 6 is F") << int(Qt::Key_6) << keypad << "smallFlag is TRUE\n" << 0 << 1 << 0 << 1.5;
-        QTest::newRow("S") << int(Qt::Key_S) << none << "Save current state of system\n" << 0 << 0 << 1 << 1.5;
-        QTest::newRow("F4 is S") << int(Qt::Key_F4) << none << "Save current state of system\n" << 0 << 0 << 1
-                                 << 1.5;
-        QTest::newRow("U") << int(Qt::Key_U) << none << " 2.0\n" << 0 << 0 << 0 << 2.0;
-        QTest::newRow("F6 is U") << int(Qt::Key_F6) << none << " 2.0\n" << 0 << 0 << 0 << 2.0;
-        QTest::newRow("D") << int(Qt::Key_D) << none << " 1.0\n" << 0 << 0 << 0 << 1.0;
-        QTest::newRow("keypad 4 is D") << int(Qt::Key_4) << keypad << " 1.0\n" << 0 << 0 << 0 << 1.0;
-        // Neighbours that must stay silent.
-        QTest::newRow("digit 6") << int(Qt::Key_6) << none << "" << 0 << 0 << 0 << 1.5;
-        QTest::newRow("digit 4") << int(Qt::Key_4) << none << "" << 0 << 0 << 0 << 1.5;
-        QTest::newRow("F5") << int(Qt::Key_F5) << none << "" << 0 << 0 << 0 << 1.5;
-        QTest::newRow("keypad 5") << int(Qt::Key_5) << keypad << "" << 0 << 0 << 0 << 1.5;
-        QTest::newRow("Alt+U is a system key") << int(Qt::Key_U) << int(Qt::AltModifier) << "" << 0 << 0 << 0 << 1.5;
-        QTest::newRow("Alt+F is a system key") << int(Qt::Key_F) << int(Qt::AltModifier) << "" << 0 << 0 << 0
-                                               << 1.5;
-    }
-    void keysActAndReport() {
-        QFETCH(int, key);
-        QFETCH(int, modifiers);
-        QFETCH(QString, line);
-        QFETCH(int, screenFlag);
-        QFETCH(int, smallFlag);
-        QFETCH(int, saveRequested);
-        QFETCH(double, buoyancy);
-        QTest::keyClick(window_->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        const std::vector<std::string> expectedLines =
-            line.isEmpty() ? std::vector<std::string>{} : std::vector<std::string>{line.toStdString()};
-        QCOMPARE(console_->lines, expectedLines);
-        QCOMPARE(int(state_->screenFlag.get()), screenFlag);
-        QCOMPARE(int(state_->smallFlag.get()), smallFlag);
-        QCOMPARE(int(state_->saveRequested.get()), saveRequested);
-        QCOMPARE(state_->buoyancyFactor.get(), buoyancy);
-        QCOMPARE(quits_, 0);
-    }
-
-    void statisticsReportFromTheMenuAndTheKeys() {
-        QTemporaryDir folder;
-        QVERIFY(folder.isValid());
-        const std::string path = QFile::encodeName(folder.path()).toStdString() + "/Report.html";
-        state_->logFolder.set(QFile::encodeName(folder.path()).toStdString() + "/");
-        QAction* item = window_->commandAction(4011);
-        QVERIFY(item != nullptr);
-        item->trigger();
-        QTest::keyClick(window_->windowHandle(), Qt::Key_R);
-        QTest::keyClick(window_->windowHandle(), Qt::Key_F3);
-        // Alt+R is a system key, no report.
-        QTest::keyClick(window_->windowHandle(), Qt::Key_R, Qt::AltModifier);
-        const std::string line = "Statistics report written to " + path + "\n";
-        QCOMPARE(console_->lines, (std::vector<std::string>{line, line, line}));
-        QCOMPARE(opened_, (std::vector<std::string>{path, path, path}));
-        QFile page(QString::fromStdString(path));
-        QVERIFY(page.open(QIODevice::ReadOnly));
-        const QByteArray html = page.readAll();
-        QVERIFY(html.startsWith("<!DOCTYPE html>"));
-        QCOMPARE(html.count("<svg "), 7);
-        // The room as the window shows it.
-        QVERIFY(html.contains("data:image/png;base64,"));
-        QCOMPARE(quits_, 0);
-    }
-
-    void togglesAndBuoyancySteps() {
-        const std::vector<Qt::Key> keys = {Qt::Key_P, Qt::Key_P, Qt::Key_D, Qt::Key_D, Qt::Key_D, Qt::Key_D};
-        for (Qt::Key key : keys) QTest::keyClick(window_.get(), key);
-        const std::vector<std::string> expected = {"screenFlag is TRUE\n", "screenFlag is FALSE\n",
-                                                   " 1.0\n", " 0.5\n", " 1.0\n", " 0.5\n"};
-        QCOMPARE(console_->lines, expected);
-    }
-
-    void autoRepeatActsAgain() {
-        for (int i = 0; i < 3; ++i) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_U, Qt::NoModifier, QStringLiteral("u"), i > 0);
-            QApplication::sendEvent(window_.get(), &press);
-        }
-        QCOMPARE(state_->buoyancyFactor.get(), 3.0);
-        QCOMPARE(console_->lines, (std::vector<std::string>{" 2.0\n", " 2.5\n", " 3.0\n"}));
-    }
-
-    void quitKeys_data() {
-        QTest::addColumn<int>("key");
-        QTest::newRow("Q") << int(Qt::Key_Q);
-        QTest::newRow("F2") << int(Qt::Key_F2);
-    }
-    void quitKeys() {
-        QFETCH(int, key);
-        QTest::keyClick(window_->windowHandle(), Qt::Key(key));
-        QCOMPARE(quits_, 1);
-        QVERIFY(console_->lines.empty());
-    }
-
-    void closingTheWindowQuits() {
-        window_->close();
-        QCOMPARE(quits_, 1);
-    }
-
-    void leftButtonReleaseAsksForARepaint_data() {
-        QTest::addColumn<int>("button");
-        QTest::addColumn<int>("repaintRequest");
-        QTest::newRow("left") << int(Qt::LeftButton) << 0;
-        QTest::newRow("right") << int(Qt::RightButton) << 1;
-        QTest::newRow("middle") << int(Qt::MiddleButton) << 1;
-    }
-    void leftButtonReleaseAsksForARepaint() {
-        QFETCH(int, button);
-        QFETCH(int, repaintRequest);
-        QCOMPARE(state_->repaintRequest.get(), uint8_t{1});
-        SurfaceView& view = window_->surfaceView();
-        QTest::mousePress(&view, Qt::MouseButton(button), Qt::NoModifier, QPoint(600, 300));
-        // A press alone asks for nothing.
-        QCOMPARE(state_->repaintRequest.get(), uint8_t{1});
-        QTest::mouseRelease(&view, Qt::MouseButton(button), Qt::NoModifier, QPoint(600, 300));
-        QCOMPARE(int(state_->repaintRequest.get()), repaintRequest);
     }
 
     void theScreenShowsTheWindowSurface() {
@@ -653,6 +480,98 @@ private slots:
     }
 
 private:
+    // Does what the row says in the real window, answering any dialog it
+    // opens with Escape, and reads what happened.
+    ShellObservation drive(const ShellCase& shellCase) {
+        ShellObservation seen;
+        QTemporaryDir temporary;
+        seen.outputFolder = QFile::encodeName(temporary.path()).toStdString() + "/not made yet/";
+        startShellCase(shellCase, seen.outputFolder, *state_);
+        popupWithDialog_ = false;
+
+        ModalDriver dialogs;
+        for (int i = 0; i < 3; ++i) {
+            dialogs.expectWhere(QStringLiteral("any dialog"), [](QWidget&) { return true; }, [&](QWidget& open) {
+                seen.dialogs.push_back(open.windowTitle().toStdString());
+                const QWidget* owner = open.parentWidget();
+                seen.dialogsOverMainWindow = seen.dialogsOverMainWindow && open.isModal() && owner != nullptr &&
+                                             owner->window() == window_.get();
+                popupWithDialog_ = popupWithDialog_ || QApplication::activePopupWidget() != nullptr;
+                QTest::keyClick(&open, Qt::Key_Escape);
+            });
+        }
+
+        const ShellInput& input = shellCase.input;
+        switch (input.kind) {
+            case InputKind::Key: {
+                Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+                if (input.modifier == Modifier::Shift) modifiers = Qt::ShiftModifier;
+                if (input.modifier == Modifier::Alt) modifiers = Qt::AltModifier;
+                int key = 0;
+                if (input.key >= 'A' && input.key <= 'Z') key = Qt::Key_A + (input.key - 'A');
+                if (input.key >= 0x30 && input.key <= 0x39) key = Qt::Key_0 + (input.key - 0x30);
+                if (input.key >= 0x60 && input.key <= 0x69) {
+                    key = Qt::Key_0 + (input.key - 0x60);
+                    modifiers |= Qt::KeypadModifier;
+                }
+                if (input.key >= 0x70 && input.key <= 0x87) key = Qt::Key_F1 + (input.key - 0x70);
+                if (key == 0) {
+                    seen.undelivered = "no Qt key for virtual-key code " + std::to_string(input.key);
+                    break;
+                }
+                QTest::keyPress(window_->windowHandle(), Qt::Key(key), modifiers);
+                for (int i = 0; i < input.autoRepeats; ++i) {
+                    QKeyEvent repeat(QEvent::KeyPress, key, modifiers, QString(), true);
+                    QApplication::sendEvent(window_->windowHandle(), &repeat);
+                }
+                QTest::keyRelease(window_->windowHandle(), Qt::Key(key), modifiers);
+                break;
+            }
+            case InputKind::MenuItem:
+                if (QAction* item = findItem(QString::fromUtf8(input.menu.c_str()), QString::fromUtf8(input.item.c_str()))) {
+                    item->trigger();
+                } else {
+                    seen.undelivered = "no item " + input.item + " in the menu " + input.menu;
+                }
+                break;
+            case InputKind::MouseClick: {
+                const Qt::MouseButton button = input.button == MouseButton::Left    ? Qt::LeftButton
+                                               : input.button == MouseButton::Right ? Qt::RightButton
+                                                                                    : Qt::MiddleButton;
+                SurfaceView& view = window_->surfaceView();
+                QTest::mousePress(&view, button, Qt::NoModifier, QPoint(600, 300));
+                seen.repaintAfterPress = state_->repaintRequest.get() == 0;
+                QTest::mouseRelease(&view, button, Qt::NoModifier, QPoint(600, 300));
+                break;
+            }
+            case InputKind::CloseBox:
+                window_->close();
+                break;
+        }
+        // A dialog runs inside the call that opened it: by now it has come
+        // and gone.
+        QCoreApplication::processEvents();
+
+        seen.console = console_->output;
+        observeSettings(*state_, seen);
+        seen.pagesOpened = opened_;
+        QFile page(QFile::decodeName(QByteArray::fromStdString(seen.outputFolder + "Report.html")));
+        if (page.open(QIODevice::ReadOnly)) seen.reportPage = page.readAll().toStdString();
+        seen.statisticsOpen = window_->statisticsWindow() != nullptr && window_->statisticsWindow()->isVisible();
+        seen.quits = quits_;
+        return seen;
+    }
+
+    QAction* findItem(const QString& menu, const QString& text) const {
+        for (QAction* top : window_->menuBar()->actions()) {
+            if (top->text() != menu) continue;
+            for (QAction* item : top->menu()->actions()) {
+                if (item->text() == text) return item;
+            }
+        }
+        return nullptr;
+    }
+
     QAction* findItem(const QString& text) const {
         for (QAction* top : window_->menuBar()->actions()) {
             for (QAction* item : top->menu()->actions()) {
@@ -668,6 +587,7 @@ private:
     std::unique_ptr<MainWindow> window_;
     int quits_ = 0;
     std::vector<std::string> opened_;
+    bool popupWithDialog_ = false;
 };
 
 QTEST_MAIN(MainWindowTest)

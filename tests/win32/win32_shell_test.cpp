@@ -1,5 +1,7 @@
 // The Windows shell with real windows: the dialogs, menu and accelerators as
-// the program file carries them, the window procedure, the dialog views over
+// the program file carries them, the keys, menu items, accelerators and
+// mouse buttons of the shell cases (tests/support/shell_cases.h) through the
+// window procedure and the program's message loop, the dialog views over
 // dialog windows, the chooser's set-up and the blit of the window surface.
 #include <windows.h>
 
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +31,7 @@
 #include "sim/state.h"
 #include "tests/support/fakes.h"
 #include "tests/support/files.h"
+#include "tests/support/shell_cases.h"
 #include "app/dialogs.h"
 #include "render/surface.h"
 #include "app/templates.h"
@@ -36,11 +40,24 @@
 #include "ui/win32/main_window.h"
 #include "ui/win32/resource_script.h"
 #include "ui/win32/shell_services.h"
+#include "ui/win32/statistics_window.h"
 
 namespace caloria::win32 {
 namespace {
 
 using caloria::test::RecordingConsole;
+using caloria::test::InputKind;
+using caloria::test::Modifier;
+using caloria::test::MouseButton;
+using caloria::test::joinedLines;
+using caloria::test::observeSettings;
+using caloria::test::startShellCase;
+using caloria::test::shellCaseDifferences;
+using caloria::test::shellCaseIdentifier;
+using caloria::test::shellCases;
+using caloria::test::ShellCase;
+using caloria::test::ShellInput;
+using caloria::test::ShellObservation;
 
 HINSTANCE module() { return GetModuleHandleA(nullptr); }
 
@@ -249,20 +266,25 @@ TEST(Win32Resources, ALabelTooNarrowForItsTextGetsAFontThatFits) {
     DeleteObject(wide);
 }
 
+// The menu as the shells' table says it must be, with the command ids of
+// the program's own table.
 TEST(Win32Resources, MenuHoldsTheTableItems) {
     const HMENU menu = LoadMenuA(module(), MAKEINTRESOURCEA(mainMenuResourceId));
     ASSERT_NE(menu, nullptr);
+    const auto& expected = test::expectedMenuBar();
     const auto& table = mainMenuTemplate();
-    ASSERT_EQ(GetMenuItemCount(menu), static_cast<int>(table.size()));
-    for (size_t m = 0; m < table.size(); ++m) {
+    ASSERT_EQ(GetMenuItemCount(menu), static_cast<int>(expected.size()));
+    ASSERT_EQ(table.size(), expected.size());
+    for (size_t m = 0; m < expected.size(); ++m) {
         char title[64] = {};
         GetMenuStringA(menu, static_cast<UINT>(m), title, sizeof title, MF_BYPOSITION);
-        EXPECT_STREQ(title, table[m].title);
+        EXPECT_STREQ(title, expected[m].title);
         const HMENU popup = GetSubMenu(menu, static_cast<int>(m));
         ASSERT_NE(popup, nullptr);
-        ASSERT_EQ(GetMenuItemCount(popup), static_cast<int>(table[m].items.size()));
-        for (size_t i = 0; i < table[m].items.size(); ++i) {
-            const MenuItemTemplate& item = table[m].items[i];
+        ASSERT_EQ(GetMenuItemCount(popup), static_cast<int>(expected[m].items.size()));
+        ASSERT_EQ(table[m].items.size(), expected[m].items.size());
+        for (size_t i = 0; i < expected[m].items.size(); ++i) {
+            const test::ExpectedMenuItem& item = expected[m].items[i];
             // The tables hold UTF-8, the resources UTF-16.
             wchar_t text[64] = {};
             MENUITEMINFOW info{};
@@ -276,11 +298,11 @@ TEST(Win32Resources, MenuHoldsTheTableItems) {
                 continue;
             }
             SCOPED_TRACE(item.text);
-            wchar_t expected[64] = {};
-            ASSERT_GT(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, item.text, -1, expected, 64), 0);
-            EXPECT_STREQ(text, expected);
-            EXPECT_EQ(static_cast<int>(info.wID), item.command);
-            EXPECT_EQ((info.fState & MFS_GRAYED) != 0, item.grayed);
+            wchar_t wanted[64] = {};
+            ASSERT_GT(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, item.text, -1, wanted, 64), 0);
+            EXPECT_STREQ(text, wanted);
+            EXPECT_EQ(static_cast<int>(info.wID), table[m].items[i].command);
+            EXPECT_EQ((info.fState & MFS_GRAYED) != 0, !item.enabled);
             EXPECT_EQ((info.fState & MFS_CHECKED) != 0, item.checked);
         }
     }
@@ -434,28 +456,6 @@ protected:
     std::vector<std::string> opened;
 };
 
-TEST_F(Win32MainWindowTest, StatisticsReportFromTheMenuAndTheKeys) {
-    const test::ScratchFolder scratch("report");
-    // Not made yet: the report makes its folder.
-    const std::string folder = scratch.path().string() + "\\made\\";
-    state->logFolder.set(folder);
-    const std::string path = folder + "Report.html";
-    EXPECT_EQ(SendMessageA(handle, WM_COMMAND, commandReport, 0), 0);
-    EXPECT_EQ(SendMessageA(handle, WM_KEYDOWN, 'R', 0), 0);
-    EXPECT_EQ(SendMessageA(handle, WM_KEYDOWN, VK_F3, 0), 0);
-    const std::string line = "Statistics report written to " + path + "\n";
-    EXPECT_EQ(console.output, line + line + line);
-    EXPECT_EQ(opened, (std::vector<std::string>{path, path, path}));
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    char head[16] = {};
-    DWORD read = 0;
-    ReadFile(file, head, 15, &read, nullptr);
-    CloseHandle(file);
-    EXPECT_STREQ(head, "<!DOCTYPE html>");
-    EXPECT_EQ(quits, 0);
-}
-
 TEST_F(Win32MainWindowTest, ShowsTheWholeSurfaceAndHasNoSizingBorder) {
     RECT client;
     GetClientRect(handle, &client);
@@ -490,92 +490,19 @@ TEST_F(Win32MainWindowTest, ClientAreaKeepsItsPixelsAtTheSystemScale) {
     EXPECT_EQ(client.bottom, 700) << "at " << dpi << " dpi";
 }
 
-TEST_F(Win32MainWindowTest, KeysActAsTheirLetters) {
-    struct Case {
-        WPARAM key;
-        std::function<bool(const SimulationState&)> changed;
-        const char* line;
-        int quits;
-    };
-    const Case cases[] = {
-        {'P', [](const SimulationState& s) { return s.screenFlag == 1; }, "screenFlag is TRUE\n", 0},
-        {VK_F1, [](const SimulationState& s) { return s.screenFlag == 0; }, "screenFlag is FALSE\n", 0},
-        {'F', [](const SimulationState& s) { return s.smallFlag == 1; }, "smallFlag is TRUE\n", 0},
-        {VK_NUMPAD6, [](const SimulationState& s) { return s.smallFlag == 0; }, "smallFlag is FALSE\n", 0},
-        {VK_F4, [](const SimulationState& s) { return s.saveRequested == 1; }, "Save current state of system\n", 0},
-        {'U', [](const SimulationState& s) { return s.buoyancyFactor.get() == 2.0; }, " 2.0\n", 0},
-        {VK_F6, [](const SimulationState& s) { return s.buoyancyFactor.get() == 2.5; }, " 2.5\n", 0},
-        {VK_NUMPAD4, [](const SimulationState& s) { return s.buoyancyFactor.get() == 2.0; }, " 2.0\n", 0},
-        {'Q', [](const SimulationState&) { return true; }, "", 1},
-        {VK_F2, [](const SimulationState&) { return true; }, "", 1},
-        {'Z', [](const SimulationState&) { return true; }, "", 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.key);
-        console.output.clear();
-        quits = 0;
-        EXPECT_EQ(SendMessageA(handle, WM_KEYDOWN, c.key, 0), 0);
-        EXPECT_TRUE(c.changed(*state));
-        EXPECT_EQ(console.output, c.line);
-        EXPECT_EQ(quits, c.quits);
-    }
-}
-
-TEST_F(Win32MainWindowTest, LeftButtonReleaseAsksForARepaint) {
-    ASSERT_EQ(state->repaintRequest, 1);
-    SendMessageA(handle, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
-    EXPECT_EQ(state->repaintRequest, 0);
-}
-
-TEST_F(Win32MainWindowTest, RunAndPauseDoNothingAndExitDestroysTheWindow) {
-    EXPECT_EQ(SendMessageA(handle, WM_COMMAND, commandRun, 0), 0);
-    EXPECT_EQ(SendMessageA(handle, WM_COMMAND, commandPause, 0), 0);
-    EXPECT_TRUE(IsWindow(handle));
-
+// "E&xit" closes the worker's handle as the window goes (the thread runs
+// on), and the message loop ends with 0.
+TEST_F(Win32MainWindowTest, ExitClosesTheWorkersHandleAndEndsTheLoopWithZero) {
     const HANDLE worker = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     window->setWorkerThread(worker);
     SendMessageA(handle, WM_COMMAND, commandExit, 0);
     EXPECT_FALSE(IsWindow(handle));
-    // The handle is closed; the quit message ends the loop with 0.
     DWORD flags = 0;
     EXPECT_FALSE(GetHandleInformation(worker, &flags));
     MSG message;
     ASSERT_TRUE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(message.wParam, 0u);
     EXPECT_EQ(quits, 0);
-}
-
-TEST_F(Win32MainWindowTest, CloseBoxDestroysTheWindow) {
-    SendMessageA(handle, WM_CLOSE, 0, 0);
-    EXPECT_FALSE(IsWindow(handle));
-}
-
-TEST_F(Win32MainWindowTest, AltHIsTranslatedToSettingsHelpNotTheMenu) {
-    std::atomic<bool> opened{false};
-    std::atomic<bool> ownerDisabled{false};
-    std::thread closer([&] {
-        const HWND help = waitForWindow("Settings help");
-        if (help == nullptr) return;
-        opened = true;
-        ownerDisabled = !IsWindowEnabled(handle);
-        PostMessageA(help, WM_COMMAND, IDOK, 0);
-    });
-    // The translation reads Alt from the keyboard state, as a real key
-    // press would leave it.
-    BYTE keys[256];
-    GetKeyboardState(keys);
-    keys[VK_MENU] = 0x80;
-    SetKeyboardState(keys);
-    const HACCEL table = LoadAcceleratorsA(module(), MAKEINTRESOURCEA(acceleratorTableResourceId));
-    MSG message{handle, WM_SYSKEYDOWN, 'H', static_cast<LPARAM>(1u << 29), 0, {}};
-    const int translated = TranslateAcceleratorA(handle, table, &message);
-    keys[VK_MENU] = 0;
-    SetKeyboardState(keys);
-    closer.join();
-    EXPECT_NE(translated, 0);
-    EXPECT_TRUE(opened);
-    EXPECT_TRUE(ownerDisabled);
-    EXPECT_TRUE(IsWindowEnabled(handle));
 }
 
 TEST_F(Win32MainWindowTest, ParametersFromTheMenuChangeTheStateAtOnce) {
@@ -677,6 +604,175 @@ TEST_F(Win32MainWindowTest, PaintReplacesTheWindowSurfaceByTheBackBuffer) {
     UpdateWindow(handle);
     EXPECT_EQ(host.window().pixel(120, 120), 0x0000FF00u);
 }
+
+// ------------------------------------------------------------ shell cases
+
+// Answers every dialog of this process that comes up while it runs with
+// Cancel, as Escape would, noting its caption and whether it was modal over
+// owner (owned by it, which was disabled meanwhile).
+class DialogAnswerer {
+public:
+    explicit DialogAnswerer(HWND owner) : owner_(owner), thread_([this] { run(); }) {}
+    ~DialogAnswerer() { finish(); }
+    // Stops answering; captions and overOwner are read after it.
+    void finish() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+    std::vector<std::string> captions;
+    bool overOwner = true;
+
+private:
+    void run() {
+        std::vector<HWND> answered;
+        while (!stop_) {
+            HWND dialog = nullptr;
+            while ((dialog = FindWindowExA(nullptr, dialog, "#32770", nullptr)) != nullptr) {
+                DWORD process = 0;
+                GetWindowThreadProcessId(dialog, &process);
+                if (process != GetCurrentProcessId() || !IsWindowVisible(dialog)) continue;
+                bool seen = false;
+                for (HWND done : answered) seen = seen || done == dialog;
+                if (seen) continue;
+                answered.push_back(dialog);
+                captions.push_back(windowText(dialog));
+                overOwner = overOwner && GetWindow(dialog, GW_OWNER) == owner_ && !IsWindowEnabled(owner_);
+                PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+            }
+            Sleep(10);
+        }
+    }
+
+    HWND owner_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Each row of the shell cases, made in the real window: its messages posted
+// and served by the program's own message loop (accelerators first).
+class Win32ShellCaseTest : public Win32MainWindowTest, public ::testing::WithParamInterface<size_t> {
+protected:
+    ShellObservation drive(const ShellCase& shellCase) {
+        ShellObservation seen;
+        const std::filesystem::path folder = scratch.path() / "not made yet";
+        seen.outputFolder = folder.string() + "\\";
+        startShellCase(shellCase, seen.outputFolder, *state);
+
+        DialogAnswerer answerer(handle);
+        const ShellInput& input = shellCase.input;
+        switch (input.kind) {
+            case InputKind::Key: {
+                BYTE keys[256];
+                GetKeyboardState(keys);
+                const BYTE held = input.modifier == Modifier::Alt ? VK_MENU : VK_SHIFT;
+                if (input.modifier != Modifier::None) {
+                    keys[held] = 0x80;
+                    SetKeyboardState(keys);
+                }
+                // With Alt held the system sends a system key; bit 29 tells
+                // Alt, bit 30 an auto-repeat.
+                const UINT message = input.modifier == Modifier::Alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
+                const LPARAM alt = input.modifier == Modifier::Alt ? LPARAM(1) << 29 : 0;
+                PostMessageA(handle, message, static_cast<WPARAM>(input.key), alt | 1);
+                for (int i = 0; i < input.autoRepeats; ++i) {
+                    PostMessageA(handle, message, static_cast<WPARAM>(input.key), alt | (LPARAM(1) << 30) | 1);
+                }
+                serveMessages();
+                keys[held] = 0;
+                SetKeyboardState(keys);
+                break;
+            }
+            case InputKind::MenuItem: {
+                const UINT command = menuCommand(input.menu, input.item);
+                if (command == 0) {
+                    seen.undelivered = "no item " + input.item + " in the menu " + input.menu;
+                    break;
+                }
+                // What the system sends when the item is picked.
+                PostMessageA(handle, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+                serveMessages();
+                break;
+            }
+            case InputKind::MouseClick: {
+                const UINT down = input.button == MouseButton::Left    ? WM_LBUTTONDOWN
+                                  : input.button == MouseButton::Right ? WM_RBUTTONDOWN
+                                                                       : WM_MBUTTONDOWN;
+                // Each button's up message follows its down message.
+                PostMessageA(handle, down, 0, MAKELPARAM(600, 300));
+                serveMessages();
+                seen.repaintAfterPress = state->repaintRequest.get() == 0;
+                PostMessageA(handle, down + 1, 0, MAKELPARAM(600, 300));
+                serveMessages();
+                break;
+            }
+            case InputKind::CloseBox:
+                PostMessageA(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+                serveMessages();
+                break;
+        }
+        answerer.finish();
+
+        seen.dialogs = answerer.captions;
+        seen.dialogsOverMainWindow = answerer.overOwner;
+        seen.console = console.output;
+        observeSettings(*state, seen);
+        seen.pagesOpened = opened;
+        seen.reportPage = test::readFile(folder / "Report.html");
+        seen.statisticsOpen = window->statisticsWindow() != nullptr && window->statisticsWindow()->isOpen();
+        seen.quits = quits;
+        seen.windowClosed = !IsWindow(handle);
+        return seen;
+    }
+
+    // Serves the posted messages as the program's loop does, until none is
+    // left or the loop's end is asked for.
+    void serveMessages() {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) return;
+            loopMessage(message, accelerators);
+        }
+    }
+
+    // The command of the item with that text in the main window's menu of
+    // that title, as the window holds it; 0 for none.
+    UINT menuCommand(const std::string& title, const std::string& text) const {
+        const HMENU bar = GetMenu(handle);
+        for (int m = 0; m < GetMenuItemCount(bar); ++m) {
+            if (menuText(bar, m) != wideText(title)) continue;
+            const HMENU popup = GetSubMenu(bar, m);
+            for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+                if (menuText(popup, i) == wideText(text)) return GetMenuItemID(popup, i);
+            }
+        }
+        return 0;
+    }
+    static std::wstring menuText(HMENU menu, int position) {
+        wchar_t text[64] = {};
+        GetMenuStringW(menu, static_cast<UINT>(position), text, 64, MF_BYPOSITION);
+        return text;
+    }
+
+    const test::ScratchFolder scratch{"shell-case"};
+    const HACCEL accelerators = LoadAcceleratorsA(module(), MAKEINTRESOURCEA(acceleratorTableResourceId));
+};
+
+TEST_P(Win32ShellCaseTest, DoesWhatItsRowSays) {
+    const ShellCase& shellCase = shellCases()[GetParam()];
+    const ShellObservation seen = drive(shellCase);
+    const std::vector<std::string> differences = shellCaseDifferences(shellCase, seen);
+    EXPECT_TRUE(differences.empty()) << joinedLines(differences);
+    // The main window takes input again once a dialog has gone.
+    if (IsWindow(handle)) {
+        EXPECT_TRUE(IsWindowEnabled(handle));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Win32ShellCaseTest, ::testing::Range<size_t>(0, shellCases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return shellCaseIdentifier(shellCases()[info.param]);
+                         });
 
 // ------------------------------------------------------------ dialog views
 

@@ -80,8 +80,6 @@ int main() {
     auto* worker = new Worker{run, *host};
     window->setWorkerThread(CreateThread(nullptr, 0, simulationThreadStart, worker, 0, nullptr));
 
-    // Accelerators first, so that Alt+H opens "Settings help" rather than the
-    // "&Help" menu, whose mnemonic is also H.
     MSG message{};
     int code = 0;
     for (;;) {
@@ -91,9 +89,7 @@ int main() {
             break;
         }
         if (got == -1) break;
-        if (TranslateAcceleratorA(message.hwnd, accelerators, &message)) continue;
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
+        caloria::win32::loopMessage(message, accelerators);
     }
     caloria::endDesktopRun(run, code);
 }

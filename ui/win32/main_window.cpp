@@ -53,6 +53,12 @@ bool presentSurface(HDC dc, ScreenCopy& copy, bool whole) {
                              reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS) != 0;
 }
 
+void loopMessage(MSG& message, HACCEL accelerators) {
+    if (TranslateAcceleratorA(message.hwnd, accelerators, &message)) return;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+}
+
 MainWindow::MainWindow(RunState& state, SurfaceHost& host, Console& console, ShellServices& services,
                        std::function<void()> quit)
     : state_(state),

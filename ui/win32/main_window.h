@@ -41,6 +41,11 @@ constexpr UINT diskSpaceMessageId = WM_APP + 1;
 // up the drawing; false when the blit failed.
 bool presentSurface(HDC dc, ScreenCopy& copy, bool whole);
 
+// One message of the program's message loop: offered to the accelerator
+// table first, so that Alt+H opens "Settings help" rather than the "&Help"
+// menu, whose mnemonic is also H; else translated and dispatched.
+void loopMessage(MSG& message, HACCEL accelerators);
+
 class MainWindow {
 public:
     // quit ends the program (the keys Q and F2); the program's own never
