@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "io/text_format.h"
 #include "tools/sweep/files.h"
 #include "tools/sweep/sweep.h"
 
@@ -184,12 +183,13 @@ int collect(const std::string& folder, ToolConsole& console) {
         return 1;
     }
     const std::vector<std::string> lines = problems(summary, folder);
-    console.print(formatText("%zu of %zu runs collected into %s and %s\n", summary.rows.size() - lines.size(),
-                             summary.rows.size(), csv.c_str(), page.c_str()));
+    const std::string runs = std::to_string(summary.rows.size());
+    console.print(std::to_string(summary.rows.size() - lines.size()) + " of " + runs + " runs collected into " + csv +
+                  " and " + page + "\n");
     for (const std::string& line : lines) console.problem(line);
     if (!lines.empty()) {
-        console.problem(formatText("%zu of %zu runs are not a success (marked in the status column of %s)", lines.size(),
-                                   summary.rows.size(), csv.c_str()));
+        console.problem(std::to_string(lines.size()) + " of " + runs +
+                        " runs are not a success (marked in the status column of " + csv + ")");
         return 1;
     }
     return 0;

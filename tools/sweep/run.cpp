@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <regex>
 
-#include "io/text_format.h"
 #include "tools/sweep/files.h"
 #include "tools/sweep/sweep.h"
 
@@ -90,9 +89,9 @@ int writeSlurm(const SweepOptions& options, const std::string& folder, const std
         scripts.push_back(script);
     }
     if (arrays.size() > 1) {
-        console.print(formatText("%zu runs are more than an array may hold (--array-limit %lld, the cluster's "
-                                 "MaxArraySize - 1): %zu job arrays, submit each:\n",
-                                 runs, options.arrayLimit, arrays.size()));
+        console.print(std::to_string(runs) + " runs are more than an array may hold (--array-limit " +
+                      std::to_string(options.arrayLimit) + ", the cluster's MaxArraySize - 1): " +
+                      std::to_string(arrays.size()) + " job arrays, submit each:\n");
     } else {
         console.print("submit with:\n");
     }
@@ -139,7 +138,7 @@ int runSweep(const SweepOptions& given, const std::string& programPath, ToolCons
         !writeFile((fs::path(folder) / "settings.csv").string(), settingsCsv(options), "settings", console)) {
         return 1;
     }
-    console.print(formatText("%zu runs, one command line each in %s\n", runs.size(), commandsFile.c_str()));
+    console.print(std::to_string(runs.size()) + " runs, one command line each in " + commandsFile + "\n");
     if (options.slurm) return writeSlurm(options, folder, commandsFile, runs.size(), console);
     if (options.dryRun) return 0;
 
