@@ -26,6 +26,25 @@ int32_t readCount(const std::string& text);
 // buoyancyFactor, with its line end.
 std::string settingsLine(const RunState& state);
 
+// The line "Mixed size population" prints on OK: each size's count and
+// radius, with its line end.
+std::string mixedPopulationLine(const RunState& state);
+
+// The line "Logging" prints when snapshots are switched on: the path the
+// output folder chooser last chose, with its line end.
+std::string snapshotPathLine(const std::string& path);
+
+// The limits of the radius buttons of "Fixed size population" and "Random
+// size population": a ball of another size does not fit the room, or not its
+// bins.
+inline constexpr double smallestRadius = 0.5;
+inline constexpr double largestFixedRadius = 50.0;
+inline constexpr double largestRandomRadius = 40.0;
+
+// The bin grid of every Fixed population, whatever its radius.
+inline constexpr int32_t fixedBinSize = 200;
+inline constexpr int32_t fixedBinRows = 3;
+
 // "Logging", template 126.
 class LoggingDialog final : public DialogLogic {
 public:

@@ -44,6 +44,13 @@ std::string settingsLine(const RunState& state) {
                       state.timeStep.get(), state.buoyancyFactor.get());
 }
 
+std::string mixedPopulationLine(const RunState& state) {
+    return formatText("Mixed population s:%d, %4.2f m:%d, %4.2f l:%d, %4.2f\n", state.smallCount, state.smallRadius,
+                      state.mediumCount, state.mediumRadius, state.largeCount, state.largeRadius);
+}
+
+std::string snapshotPathLine(const std::string& path) { return formatText("full path::> %s\n", path.c_str()); }
+
 namespace {
 
 // The radius buttons of the Fixed and Random dialogs: a step of 0.2 up or 0.1
@@ -57,7 +64,7 @@ void radiusLarger(RunState& state, DialogView& view, double upperLimit) {
 
 void radiusSmaller(RunState& state, DialogView& view) {
     double r = state.ballRadius - 0.1;
-    if (r < 0.5) r = 0.5;
+    if (r < smallestRadius) r = smallestRadius;
     state.ballRadius = r;
     view.setItemText(idRadiusDisplay, formatText("%3.1f", r));
 }
@@ -102,7 +109,7 @@ bool LoggingDialog::command(DialogView& view, int id, int) {
             // The check box has toggled itself before the command arrives.
             if (view.isChecked(idAutoLogging)) {
                 state_.screenFlag = 1;
-                console_.print(formatText("full path::> %s\n", services_.lastChosenPath().c_str()));
+                console_.print(snapshotPathLine(services_.lastChosenPath()));
             } else {
                 state_.screenFlag = 0;
             }
@@ -237,14 +244,14 @@ bool FixedSizeDialog::initialise(DialogView& view) {
     // Shows the first text without applying its row.
     view.setListSelection(idPresetList, 0);
     // Fixed populations always use this grid, whatever the radius.
-    state_.binSize = 200;
-    state_.binRows = 3;
+    state_.binSize = fixedBinSize;
+    state_.binRows = fixedBinRows;
     return true;
 }
 
 bool FixedSizeDialog::command(DialogView& view, int id, int notification) {
     if (notification == notifyClicked && id == idRadiusLarger) {
-        radiusLarger(state_, view, 50.0);
+        radiusLarger(state_, view, largestFixedRadius);
         return false;
     }
     if (notification == notifyClicked && id == idRadiusSmaller) {
@@ -295,7 +302,7 @@ bool RandomSizeDialog::command(DialogView& view, int id, int notification) {
     if (notification != notifyClicked) return false;
     switch (id) {
         case idRadiusLarger:
-            radiusLarger(state_, view, 40.0);
+            radiusLarger(state_, view, largestRandomRadius);
             return false;
         case idRadiusSmaller:
             radiusSmaller(state_, view);
@@ -369,9 +376,7 @@ bool MixedSizeDialog::command(DialogView& view, int id, int notification) {
             state_.smallCount = small;
             state_.mediumCount = medium;
             state_.largeCount = large;
-            console_.print(formatText("Mixed population s:%d, %4.2f m:%d, %4.2f l:%d, %4.2f\n", state_.smallCount,
-                                      state_.smallRadius, state_.mediumCount, state_.mediumRadius,
-                                      state_.largeCount, state_.largeRadius));
+            console_.print(mixedPopulationLine(state_));
             binSizeForRadius(state_, state_.largeRadius);
             view.endDialog(0);
             return false;

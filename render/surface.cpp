@@ -4,101 +4,15 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstring>
 #include <functional>
+
+#include "render/disc_shape.h"
+#include "render/font.h"
 
 namespace caloria {
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// Disc shapes
-
-// Up to this side the exact test m^2 h^2 <= w^2 (h^2 - dy^2) fits in 64 bits.
-constexpr int64_t exactExtentLimit = 65535;
-
-// Largest m with m^2 h^2 <= w^2 (h^2 - dy^2), m of the parity of w - 1, for
-// row j; -1 when the row holds no pixel. In doubled units about the centre:
-// column i lies at dx = 2i + 1 - w and row j at dy = 2j + 1 - h, so the
-// membership test of a pixel centre needs no fractions.
-int64_t rowHalfExtent(int64_t w, int64_t h, int64_t j) {
-    const int64_t dyRaw = 2 * j + 1 - h;
-    const int64_t dy = dyRaw < 0 ? -dyRaw : dyRaw;
-    int64_t m;
-    if (w <= exactExtentLimit && h <= exactExtentLimit) {
-        const uint64_t hh = static_cast<uint64_t>(h) * static_cast<uint64_t>(h);
-        const uint64_t rest = hh - static_cast<uint64_t>(dy) * static_cast<uint64_t>(dy);
-        const uint64_t limit = static_cast<uint64_t>(w) * static_cast<uint64_t>(w) * rest;
-        // The square root only gives the start; the integer test decides.
-        const double estimate = static_cast<double>(w) * std::sqrt(static_cast<double>(rest)) / static_cast<double>(h);
-        m = std::clamp<int64_t>(static_cast<int64_t>(estimate), 0, w);
-        while (m > 0 && static_cast<uint64_t>(m) * static_cast<uint64_t>(m) * hh > limit) --m;
-        while (m < w && static_cast<uint64_t>(m + 1) * static_cast<uint64_t>(m + 1) * hh <= limit) ++m;
-    } else {
-        // A disc this large only comes from absurd input; doubles are close
-        // enough and keep the arithmetic from overflowing.
-        const double hd = static_cast<double>(h);
-        const double dyd = static_cast<double>(dy);
-        const double estimate = std::floor(static_cast<double>(w) * std::sqrt((hd - dyd) * (hd + dyd)) / hd);
-        m = std::clamp<int64_t>(static_cast<int64_t>(estimate), 0, w);
-    }
-    if (((m ^ (w - 1)) & 1) != 0) --m;
-    return m;
-}
-
-struct Span {
-    int64_t begin;
-    int64_t end;
-};
-
-Span rowSpan(int64_t w, int64_t h, int64_t j) {
-    if (j < 0 || j >= h) return {0, 0};
-    const int64_t m = rowHalfExtent(w, h, j);
-    if (m < 0) return {0, 0};
-    return {(w - 1 - m) / 2, (w - 1 + m) / 2 + 1};
-}
-
-// A shape cached for one rectangle size: small enough to stay in cache.
-struct CachedRow {
-    int16_t begin;
-    int16_t innerBegin;
-    int16_t innerEnd;
-    int16_t end;
-};
-
-struct DiscShape {
-    std::vector<CachedRow> rows;
-};
-
-// Balls are drawn in a handful of sizes over and over; their rows are worked
-// out once per size and kept for the life of the process. Shapes are never
-// freed, so a worker still drawing while the process ends cannot touch freed
-// memory; the table stays reachable, so leak checkers do not count them.
-constexpr int64_t maxCachedExtent = 256;
-std::atomic<const DiscShape*> shapeTable[maxCachedExtent * maxCachedExtent];
-std::mutex shapeBuildMutex;
-
-const DiscShape* cachedShape(int64_t w, int64_t h) {
-    if (w > maxCachedExtent || h > maxCachedExtent) return nullptr;
-    std::atomic<const DiscShape*>& slot = shapeTable[(w - 1) * maxCachedExtent + (h - 1)];
-    const DiscShape* shape = slot.load(std::memory_order_acquire);
-    if (shape != nullptr) return shape;
-    std::lock_guard<std::mutex> lock(shapeBuildMutex);
-    shape = slot.load(std::memory_order_relaxed);
-    if (shape == nullptr) {
-        auto* built = new DiscShape;
-        built->rows.reserve(static_cast<size_t>(h));
-        for (int64_t j = 0; j < h; ++j) {
-            const DiscRow row = discRow(w, h, j);
-            built->rows.push_back({static_cast<int16_t>(row.begin), static_cast<int16_t>(row.innerBegin),
-                                   static_cast<int16_t>(row.innerEnd), static_cast<int16_t>(row.end)});
-        }
-        slot.store(built, std::memory_order_release);
-        shape = built;
-    }
-    return shape;
-}
 
 // Writes value to the columns [from, to) of the rectangle, limited to the
 // visible columns [first, last); x0 is the rectangle's left edge on the row.
@@ -109,165 +23,21 @@ inline void paintSpan(uint32_t* row, int64_t x0, int64_t from, int64_t to, uint3
     if (from < to) std::fill(row + (x0 + from), row + (x0 + to), value);
 }
 
-// ---------------------------------------------------------------------------
-// Font: drawn for this program, one string per glyph, seven rows of five.
-
-constexpr int firstGlyph = 32;
-constexpr int lastGlyph = 126;
-constexpr int glyphCount = lastGlyph - firstGlyph + 1;
-
-constexpr const char* glyphArt[glyphCount] = {
-    "..... ..... ..... ..... ..... ..... .....",  // space
-    "..#.. ..#.. ..#.. ..#.. ..#.. ..... ..#..",  // !
-    ".#.#. .#.#. ..... ..... ..... ..... .....",  // "
-    ".#.#. .#.#. ##### .#.#. ##### .#.#. .#.#.",  // #
-    "..#.. .#### #.#.. .###. ..#.# ####. ..#..",  // $
-    "##... ##..# ...#. ..#.. .#... #..## ...##",  // %
-    ".##.. #..#. #.#.. .#... #.#.# #..#. .##.#",  // &
-    "..#.. ..#.. .#... ..... ..... ..... .....",  // '
-    "...#. ..#.. .#... .#... .#... ..#.. ...#.",  // (
-    ".#... ..#.. ...#. ...#. ...#. ..#.. .#...",  // )
-    "..... ..#.. #.#.# .###. #.#.# ..#.. .....",  // *
-    "..... ..#.. ..#.. ##### ..#.. ..#.. .....",  // +
-    "..... ..... ..... ..... .##.. ..#.. .#...",  // ,
-    "..... ..... ..... ##### ..... ..... .....",  // -
-    "..... ..... ..... ..... ..... .##.. .##..",  // .
-    "..... ....# ...#. ..#.. .#... #.... .....",  // /
-    ".###. #...# #..## #.#.# ##..# #...# .###.",  // 0
-    "..#.. .##.. ..#.. ..#.. ..#.. ..#.. .###.",  // 1
-    ".###. #...# ....# ...#. ..#.. .#... #####",  // 2
-    "##### ...#. ..#.. ...#. ....# #...# .###.",  // 3
-    "...#. ..##. .#.#. #..#. ##### ...#. ...#.",  // 4
-    "##### #.... ####. ....# ....# #...# .###.",  // 5
-    "..##. .#... #.... ####. #...# #...# .###.",  // 6
-    "##### ....# ...#. ..#.. .#... .#... .#...",  // 7
-    ".###. #...# #...# .###. #...# #...# .###.",  // 8
-    ".###. #...# #...# .#### ....# ...#. .##..",  // 9
-    "..... .##.. .##.. ..... .##.. .##.. .....",  // :
-    "..... .##.. .##.. ..... .##.. ..#.. .#...",  // ;
-    "...#. ..#.. .#... #.... .#... ..#.. ...#.",  // <
-    "..... ..... ##### ..... ##### ..... .....",  // =
-    ".#... ..#.. ...#. ....# ...#. ..#.. .#...",  // >
-    ".###. #...# ....# ...#. ..#.. ..... ..#..",  // ?
-    ".###. #...# ....# .##.# #.#.# #.#.# .###.",  // @
-    ".###. #...# #...# ##### #...# #...# #...#",  // A
-    "####. #...# #...# ####. #...# #...# ####.",  // B
-    ".###. #...# #.... #.... #.... #...# .###.",  // C
-    "###.. #..#. #...# #...# #...# #..#. ###..",  // D
-    "##### #.... #.... ####. #.... #.... #####",  // E
-    "##### #.... #.... ####. #.... #.... #....",  // F
-    ".###. #...# #.... #.### #...# #...# .####",  // G
-    "#...# #...# #...# ##### #...# #...# #...#",  // H
-    ".###. ..#.. ..#.. ..#.. ..#.. ..#.. .###.",  // I
-    "..### ...#. ...#. ...#. ...#. #..#. .##..",  // J
-    "#...# #..#. #.#.. ##... #.#.. #..#. #...#",  // K
-    "#.... #.... #.... #.... #.... #.... #####",  // L
-    "#...# ##.## #.#.# #.#.# #...# #...# #...#",  // M
-    "#...# #...# ##..# #.#.# #..## #...# #...#",  // N
-    ".###. #...# #...# #...# #...# #...# .###.",  // O
-    "####. #...# #...# ####. #.... #.... #....",  // P
-    ".###. #...# #...# #...# #.#.# #..#. .##.#",  // Q
-    "####. #...# #...# ####. #.#.. #..#. #...#",  // R
-    ".#### #.... #.... .###. ....# ....# ####.",  // S
-    "##### ..#.. ..#.. ..#.. ..#.. ..#.. ..#..",  // T
-    "#...# #...# #...# #...# #...# #...# .###.",  // U
-    "#...# #...# #...# #...# #...# .#.#. ..#..",  // V
-    "#...# #...# #...# #.#.# #.#.# #.#.# .#.#.",  // W
-    "#...# #...# .#.#. ..#.. .#.#. #...# #...#",  // X
-    "#...# #...# .#.#. ..#.. ..#.. ..#.. ..#..",  // Y
-    "##### ....# ...#. ..#.. .#... #.... #####",  // Z
-    ".###. .#... .#... .#... .#... .#... .###.",  // [
-    "..... #.... .#... ..#.. ...#. ....# .....",  // backslash
-    ".###. ...#. ...#. ...#. ...#. ...#. .###.",  // ]
-    "..#.. .#.#. #...# ..... ..... ..... .....",  // ^
-    "..... ..... ..... ..... ..... ..... #####",  // _
-    ".#... ..#.. ...#. ..... ..... ..... .....",  // `
-    "..... ..... .###. ....# .#### #...# .####",  // a
-    "#.... #.... #.##. ##..# #...# #...# ####.",  // b
-    "..... ..... .###. #.... #.... #...# .###.",  // c
-    "....# ....# .##.# #..## #...# #...# .####",  // d
-    "..... ..... .###. #...# ##### #.... .###.",  // e
-    "..##. .#..# .#... ###.. .#... .#... .#...",  // f
-    "..... .#### #...# #...# .#### ....# .###.",  // g
-    "#.... #.... #.##. ##..# #...# #...# #...#",  // h
-    "..#.. ..... .##.. ..#.. ..#.. ..#.. .###.",  // i
-    "...#. ..... ..##. ...#. ...#. #..#. .##..",  // j
-    "#.... #.... #..#. #.#.. ##... #.#.. #..#.",  // k
-    ".##.. ..#.. ..#.. ..#.. ..#.. ..#.. .###.",  // l
-    "..... ..... ##.#. #.#.# #.#.# #...# #...#",  // m
-    "..... ..... #.##. ##..# #...# #...# #...#",  // n
-    "..... ..... .###. #...# #...# #...# .###.",  // o
-    "..... ..... ####. #...# ####. #.... #....",  // p
-    "..... ..... .##.# #..## .#### ....# ....#",  // q
-    "..... ..... #.##. ##..# #.... #.... #....",  // r
-    "..... ..... .###. #.... .###. ....# ####.",  // s
-    ".#... .#... ###.. .#... .#... .#..# ..##.",  // t
-    "..... ..... #...# #...# #...# #..## .##.#",  // u
-    "..... ..... #...# #...# #...# .#.#. ..#..",  // v
-    "..... ..... #...# #...# #.#.# #.#.# .#.#.",  // w
-    "..... ..... #...# .#.#. ..#.. .#.#. #...#",  // x
-    "..... ..... #...# #...# .#### ....# .###.",  // y
-    "..... ..... ##### ...#. ..#.. .#... #####",  // z
-    "...#. ..#.. ..#.. .#... ..#.. ..#.. ...#.",  // {
-    "..#.. ..#.. ..#.. ..#.. ..#.. ..#.. ..#..",  // |
-    ".#... ..#.. ..#.. ...#. ..#.. ..#.. .#...",  // }
-    "..... ..... .#... #.#.# ...#. ..... .....",  // ~
+// The columns [begin, end) of an old disc's row that a move leaves to the new
+// disc's row [newBegin, newEnd) over it: the overlap of the two, or the empty
+// span at eraseEnd when they do not overlap. The erase writes the rest.
+struct Kept {
+    int64_t begin;
+    int64_t end;
 };
-
-struct Font {
-    // Bit 4 of a row is the glyph's leftmost column.
-    uint8_t rows[glyphCount][fontGlyphHeight];
-    bool valid;
-};
-
-constexpr Font buildFont() {
-    Font font{};
-    font.valid = true;
-    for (int g = 0; g < glyphCount; ++g) {
-        int cell = 0;
-        for (const char* p = glyphArt[g]; *p != '\0'; ++p) {
-            if (*p == ' ') continue;
-            if ((*p != '#' && *p != '.') || cell >= fontGlyphWidth * fontGlyphHeight) {
-                font.valid = false;
-                break;
-            }
-            if (*p == '#') {
-                font.rows[g][cell / fontGlyphWidth] |= static_cast<uint8_t>(1u << (fontGlyphWidth - 1 - cell % fontGlyphWidth));
-            }
-            ++cell;
-        }
-        if (cell != fontGlyphWidth * fontGlyphHeight) font.valid = false;
-    }
-    return font;
+inline Kept keptOfErase(int64_t eraseBegin, int64_t eraseEnd, int64_t newBegin, int64_t newEnd) {
+    const int64_t begin = std::max(newBegin, eraseBegin);
+    const int64_t end = std::min(newEnd, eraseEnd);
+    if (begin >= end) return {eraseEnd, eraseEnd};
+    return {begin, end};
 }
-
-constexpr Font font = buildFont();
-static_assert(font.valid, "every glyph is seven rows of five '#' or '.' cells");
 
 }  // namespace
-
-DiscRow discRow(int64_t w, int64_t h, int64_t j) {
-    if (w <= 0 || h <= 0 || j < 0 || j >= h) return {};
-    const Span here = rowSpan(w, h, j);
-    if (here.begin >= here.end) return {};
-    DiscRow row{here.begin, here.end, here.end, here.end};
-    // Rows outside the rectangle are empty, so the first and last rows come
-    // out all outline.
-    const Span above = rowSpan(w, h, j - 1);
-    const Span below = rowSpan(w, h, j + 1);
-    if (above.begin >= above.end || below.begin >= below.end) return row;
-    const int64_t inner0 = std::max({here.begin + 1, above.begin, below.begin});
-    const int64_t inner1 = std::min({here.end - 1, above.end, below.end});
-    if (inner0 < inner1) {
-        row.innerBegin = inner0;
-        row.innerEnd = inner1;
-    }
-    return row;
-}
-
-int textWidth(const char* text) {
-    return static_cast<int>(std::strlen(text)) * fontCellWidth;
-}
 
 PixelRect PixelRect::clippedTo(const PixelRect& other) const {
     PixelRect r{std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
@@ -442,13 +212,7 @@ void Surface::drawDiscUnlocked(int left, int top, int right, int bottom, uint32_
         return;
     }
     for (int64_t j = rowFirst; j < rowLast; ++j) {
-        DiscRow r;
-        if (shape != nullptr) {
-            const CachedRow& c = shape->rows[static_cast<size_t>(j)];
-            r = {c.begin, c.innerBegin, c.innerEnd, c.end};
-        } else {
-            r = discRow(w, h, j);
-        }
+        const DiscRow r = shapeRow(shape, w, h, j);
         uint32_t* row = pixels_.data() + (y0 + j) * width_;
         if (fill == line) {
             // An erase: outline and fill are the same black.
@@ -460,19 +224,6 @@ void Surface::drawDiscUnlocked(int left, int top, int right, int bottom, uint32_
         }
     }
 }
-
-namespace {
-
-// Row j of a w x h disc: from the table when the size is kept there.
-inline DiscRow shapeRow(const DiscShape* shape, int64_t w, int64_t h, int64_t j) {
-    if (shape != nullptr) {
-        const CachedRow& c = shape->rows[static_cast<size_t>(j)];
-        return {c.begin, c.innerBegin, c.innerEnd, c.end};
-    }
-    return discRow(w, h, j);
-}
-
-}  // namespace
 
 namespace {
 
@@ -497,18 +248,14 @@ void moveDiscRows(uint32_t* const a, uint32_t* const b, int64_t width, const Cac
         const CachedRow o = oldRows[j];
         const int64_t eraseBegin = oldLeft + o.begin;
         const int64_t eraseEnd = oldLeft + o.end;
-        int64_t keepBegin = eraseEnd, keepEnd = eraseEnd;
+        Kept keep{eraseEnd, eraseEnd};
         if (y >= top && y < top + h) {
             const CachedRow n = newRows[y - top];
-            if (n.begin < n.end) {
-                keepBegin = std::max<int64_t>(left + n.begin, eraseBegin);
-                keepEnd = std::min<int64_t>(left + n.end, eraseEnd);
-                if (keepBegin >= keepEnd) keepBegin = keepEnd = eraseEnd;
-            }
+            keep = keptOfErase(eraseBegin, eraseEnd, left + n.begin, left + n.end);
         }
         const int64_t base = y * width;
-        put(base + eraseBegin, base + keepBegin, black);
-        put(base + keepEnd, base + eraseEnd, black);
+        put(base + eraseBegin, base + keep.begin, black);
+        put(base + keep.end, base + eraseEnd, black);
     }
     const uint32_t fill = opaque(color);
     for (int64_t j = 0; j < h; ++j) {
@@ -573,13 +320,10 @@ void Surface::moveDiscUnlocked(int oldLeft, int oldTop, int oldRight, int oldBot
             const int64_t eraseBegin = oldLeft + static_cast<int64_t>(o.begin);
             const int64_t eraseEnd = oldLeft + static_cast<int64_t>(o.end);
             // The part of the old row that the new disc covers is left to it.
-            int64_t keepBegin = eraseEnd, keepEnd = eraseEnd;
+            Kept keep{eraseEnd, eraseEnd};
             if (drawn && y >= top && y < static_cast<int64_t>(top) + h) {
                 const DiscRow n = shapeRow(newShape, w, h, y - top);
-                if (n.begin < n.end) {
-                    keepBegin = left + static_cast<int64_t>(n.begin);
-                    keepEnd = left + static_cast<int64_t>(n.end);
-                }
+                keep = keptOfErase(eraseBegin, eraseEnd, left + n.begin, left + n.end);
             }
             uint32_t* row = pixels_.data() + y * width_;
             auto blacken = [&](int64_t from, int64_t to) {
@@ -587,12 +331,8 @@ void Surface::moveDiscUnlocked(int oldLeft, int oldTop, int oldRight, int oldBot
                 to = std::min<int64_t>(to, width_);
                 for (int64_t x = from; x < to; ++x) row[x] = black;
             };
-            if (keepBegin >= keepEnd || keepEnd <= eraseBegin || keepBegin >= eraseEnd) {
-                blacken(eraseBegin, eraseEnd);
-            } else {
-                blacken(eraseBegin, keepBegin);
-                blacken(keepEnd, eraseEnd);
-            }
+            blacken(eraseBegin, keep.begin);
+            blacken(keep.end, eraseEnd);
         }
     }
     drawDiscUnlocked(left, top, right, bottom, color);
@@ -607,10 +347,9 @@ void Surface::drawTextUnlocked(int x, int y, const char* text, uint32_t color) {
     const uint32_t value = opaque(color);
     int64_t cellX = x;
     for (const char* p = text; *p != '\0'; ++p, cellX += fontCellWidth) {
-        const int code = static_cast<unsigned char>(*p);
-        if (code < firstGlyph || code > lastGlyph) continue;  // no glyph: a blank cell
+        const uint8_t* glyph = glyphRows(static_cast<unsigned char>(*p));
+        if (glyph == nullptr) continue;  // no glyph: a blank cell
         if (cellX >= width_ || cellX + fontGlyphWidth <= 0) continue;
-        const uint8_t* glyph = font.rows[code - firstGlyph];
         for (int gy = 0; gy < fontGlyphHeight; ++gy) {
             const int64_t py = static_cast<int64_t>(y) + gy;
             if (py < 0 || py >= height_ || glyph[gy] == 0) continue;

@@ -16,13 +16,6 @@ namespace caloria {
 
 constexpr uint32_t opaque(uint32_t color) { return (color & 0x00FFFFFFu) | 0xFF000000u; }
 
-// The built-in font: glyphs of 5 x 7 pixels for ASCII 32 to 126, set in cells
-// of 6 x 8 so that neighbouring characters keep a blank column between them.
-constexpr int fontGlyphWidth = 5;
-constexpr int fontGlyphHeight = 7;
-constexpr int fontCellWidth = 6;
-constexpr int fontCellHeight = 8;
-
 // A rectangle of pixels, right and bottom edges excluded; empty when it holds
 // no pixel.
 struct PixelRect {
@@ -191,23 +184,5 @@ private:
     // empties it.
     mutable PixelRect changed_;
 };
-
-// Width in pixels that drawText gives text: one cell per character.
-int textWidth(const char* text);
-
-// The pixels of the disc inscribed in a w x h rectangle, one row at a time, in
-// the rectangle's own coordinates. Row j covers the columns [begin, end); of
-// these, [innerBegin, innerEnd) are the fill and the rest is outline. An empty
-// row has begin == end. A pixel (i, j) belongs to the disc when its centre
-// (i + 0.5, j + 0.5) lies in the ellipse inscribed in the rectangle (a centre
-// never falls exactly on its border: the parities of 2i + 1 - w and 2j + 1 - h
-// rule it out); it is outline when one of its four neighbours does not belong.
-struct DiscRow {
-    int64_t begin = 0;
-    int64_t innerBegin = 0;
-    int64_t innerEnd = 0;
-    int64_t end = 0;
-};
-DiscRow discRow(int64_t width, int64_t height, int64_t row);
 
 }  // namespace caloria

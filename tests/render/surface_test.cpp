@@ -1,5 +1,6 @@
 #include "render/surface.h"
 
+#include "render/font.h"
 #include "render/screen_copy.h"
 
 #include <gtest/gtest.h>

@@ -329,6 +329,39 @@ TEST(SweepSlurm, ATaskRunsItsLineAndATaskOutsideTheGridFails) {
 }
 #endif
 
+// caloria-sweep's console, into files the test reads back.
+class RecordedConsole {
+public:
+    explicit RecordedConsole(const fs::path& folder)
+        : out_(std::fopen((folder / "console-out.txt").string().c_str(), "w+b")),
+          err_(std::fopen((folder / "console-err.txt").string().c_str(), "w+b")),
+          console_("caloria-sweep", out_, err_) {}
+    ~RecordedConsole() {
+        std::fclose(out_);
+        std::fclose(err_);
+    }
+    RecordedConsole(const RecordedConsole&) = delete;
+    RecordedConsole& operator=(const RecordedConsole&) = delete;
+
+    ToolConsole& operator*() { return console_; }
+    // All it printed so far: its lines, and its problems.
+    std::string output() { return contents(out_); }
+    std::string problems() { return contents(err_); }
+
+private:
+    static std::string contents(std::FILE* file) {
+        std::rewind(file);
+        std::string text;
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+        std::fseek(file, 0, SEEK_END);
+        return text;
+    }
+    std::FILE* out_;
+    std::FILE* err_;
+    ToolConsole console_;
+};
+
 class SweepCollect : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -365,9 +398,9 @@ protected:
 };
 
 TEST_F(SweepCollect, MeansOfTheSuccessesAndEveryOtherRunMarked) {
-    Summary summary;
-    std::string error;
-    ASSERT_TRUE(collectSummary(dir.string(), summary, error)) << error;
+    const IoOutcome<Summary> collected = collectSummary(dir.string());
+    ASSERT_TRUE(collected.ok) << collected.message;
+    const Summary& summary = collected.value;
     EXPECT_EQ(summary.parameters, (std::vector<std::string>{"seed", "added_heat"}));
     EXPECT_EQ(summary.measures, (std::vector<std::string>{"time", "t_mean", "circulation"}));
     ASSERT_EQ(summary.rows.size(), 6u);
@@ -405,10 +438,20 @@ TEST_F(SweepCollect, MeansOfTheSuccessesAndEveryOtherRunMarked) {
     EXPECT_NE(page.find("<h2>Against added_heat</h2>"), std::string::npos);
     EXPECT_NE(page.find("t_mean (°C)"), std::string::npos);
 
-    // Written, with the runs that are not a success failing the collection.
-    EXPECT_EQ(collect(dir.string()), 1);
+    // Written, with the runs that are not a success failing the collection:
+    // the count on the console's lines, each of those runs a problem of its
+    // own under the program's name, then their tally.
+    RecordedConsole console(scratch->path());
+    EXPECT_EQ(collect(dir.string(), *console), 1);
     EXPECT_EQ(test::readTextFile(dir / "summary.csv"), summaryCsv(summary));
     EXPECT_TRUE(fs::exists(dir / "sweep.html"));
+    const std::string csv = (dir / "summary.csv").string();
+    EXPECT_EQ(console.output(),
+              "2 of 6 runs collected into " + csv + " and " + (dir / "sweep.html").string() + "\n");
+    std::string expected;
+    for (const std::string& line : lines) expected += "caloria-sweep: " + line + "\n";
+    expected += "caloria-sweep: 4 of 6 runs are not a success (marked in the status column of " + csv + ")\n";
+    EXPECT_EQ(console.problems(), expected);
 }
 
 TEST_F(SweepCollect, EveryRunASuccessCollectsWithExitZero) {
@@ -416,11 +459,18 @@ TEST_F(SweepCollect, EveryRunASuccessCollectsWithExitZero) {
                     "run,folder,steps,average_from,seed,added_heat\n"
                     "run-0001,run-0001,20,10,1,1.2\n"
                     "run-0002,run-0002,20,10,1,1.35\n");
-    EXPECT_EQ(collect(dir.string()), 0);
+    {
+        RecordedConsole console(scratch->path());
+        EXPECT_EQ(collect(dir.string(), *console), 0);
+        EXPECT_EQ(console.problems(), "");
+    }
     // A status written halfway, or of another kind, is not a success.
     for (const char* status : {"", "exit", "exit -1", "exit 0 1", "done"}) {
         test::writeFile(dir / "run-0002" / statusFile, status);
-        EXPECT_EQ(collect(dir.string()), 1) << status;
+        RecordedConsole console(scratch->path());
+        EXPECT_EQ(collect(dir.string(), *console), 1) << status;
+        EXPECT_EQ(console.problems().rfind("caloria-sweep: run-0002 (seed=1, added_heat=1.35) is still running", 0), 0u)
+            << status;
         EXPECT_NE(test::readTextFile(dir / "summary.csv").find("run-0002,running,"), std::string::npos) << status;
     }
 }
@@ -480,10 +530,14 @@ TEST_F(SweepCollect, ARunTableNamingFoldersElsewhereIsRefused) {
     for (const char* folder : {"../run-0001", "/etc", "a/b", "..", "C:x"}) {
         test::writeFile(dir / "runs.csv", std::string("run,folder,steps,average_from,seed\nrun-0001,") + folder +
                                               ",20,10,1\n");
-        Summary summary;
-        std::string error;
-        EXPECT_FALSE(collectSummary(dir.string(), summary, error)) << folder;
-        EXPECT_NE(error.find("outside the sweep"), std::string::npos) << error;
+        const IoOutcome<Summary> collected = collectSummary(dir.string());
+        EXPECT_FALSE(collected.ok) << folder;
+        EXPECT_EQ(collected.message, "row 1 of the run table names a folder outside the sweep");
+        // collect says so under the program's name, and writes nothing.
+        RecordedConsole console(scratch->path());
+        EXPECT_EQ(collect(dir.string(), *console), 1);
+        EXPECT_EQ(console.problems(), "caloria-sweep: row 1 of the run table names a folder outside the sweep\n");
+        EXPECT_FALSE(fs::exists(dir / "summary.csv"));
     }
 }
 

@@ -1,28 +1,20 @@
 #pragma once
 // caloria-batch: the simulation loop with a headless host, for reproducible
 // runs, comparisons and timing.
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "sim/coefficients.h"
+#include "tools/batch/run_description.h"
 #include "stats/measures.h"
+#include "tools/console/tool_console.h"
 
 namespace caloria {
 
+// How caloria-batch runs: the run itself (what the desktop's start-up
+// dialogs would be told), and how it is drawn, timed and measured.
 struct BatchOptions {
-    std::string loadFile;    // --load: the "Saved state" choice
-    std::string population;  // --population fixed|mixed|random
-    std::optional<int> preset;
-    std::optional<int32_t> count;
-    std::optional<double> radius;
-    std::optional<uint32_t> seed;
-    long long steps = -1;
-    std::string saveFile;
-    std::string outputFolder;
-    bool frameLogs = false;
-    bool snapshots = false;
+    RunDescription run;
     bool noDraw = false;
     bool quiet = false;
     bool plainSearch = false;
@@ -39,23 +31,18 @@ struct BatchOptions {
     long long statsEvery = 10;
     std::optional<long long> averageFrom;
 
-    // Coefficients, set through the Parameters dialog's logic (buoyancy as
-    // its keys would keep it).
-    // The coefficients given, entry for entry of the coefficients' table
-    // (sim/coefficients.h).
-    std::array<std::optional<double>, coefficientCount> coefficients;
-
     // Whether the run keeps statistics: some output wants them.
     bool keepsStatistics() const {
         return !statsFile.empty() || !profileFile.empty() || !fieldFile.empty() || !reportFile.empty();
     }
     // The averaging window's first step.
-    long long averagingFrom() const { return averageFrom ? *averageFrom : steps / 2; }
+    long long averagingFrom() const { return averageFrom ? *averageFrom : run.steps / 2; }
 };
 
-// Runs the batch and returns the process exit code. When the run keeps
-// statistics and statistics is given, it receives them: the series, the
-// window's means and the run's settings.
-int runBatch(const BatchOptions& options, RunStatistics* statistics = nullptr);
+// Runs the batch and returns the process exit code; the runner's own lines
+// and problems go to console. When the run keeps statistics and statistics
+// is given, it receives them: the series, the window's means and the run's
+// settings.
+int runBatch(const BatchOptions& options, ToolConsole& console, RunStatistics* statistics = nullptr);
 
 }  // namespace caloria

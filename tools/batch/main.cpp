@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
         argv = pointers.data();
     }
 #endif
+    caloria::ToolConsole console("caloria-batch");
     caloria::BatchOptions options;
-    if (const std::optional<int> exitCode = caloria::parseBatchOptions(argc, argv, options)) return *exitCode;
-    return caloria::runBatch(options);
+    if (const std::optional<int> exitCode = caloria::parseBatchOptions(argc, argv, options, console)) return *exitCode;
+    return caloria::runBatch(options, console);
 }

@@ -4,18 +4,16 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <utility>
 
 #include "caloria_version.h"
 #include "sim/coefficients.h"
+#include "sim/population.h"
 #include "sim/state.h"
-#include "app/console.h"
 #include "app/dialogs.h"
-#include "app/main_window_logic.h"
-#include "app/templates.h"
 #include "io/text_format.h"
 
 namespace caloria {
@@ -65,36 +63,33 @@ struct Given {
     std::array<std::string, coefficientCount> coefficients;
 };
 
-// What the dialog's buttons (or, for buoyancy, the keys) can reach.
-std::string coefficientRange(const Coefficient& c) {
-    if (c.aboveLowerOnly) return "a number greater than " + formatText("%g", c.lowerLimit);
-    return "a number from " + formatText("%g", c.lowerLimit) + " to " + formatText("%g", c.upperLimit);
-}
+// The last row of the Fixed list.
+const int lastPreset = fixedPresetCount - 1;
 
 void readValues(const CLI::App& app, const Given& given, BatchOptions& o) {
     auto isSet = [&](const char* name) { return app.count(name) > 0; };
+    RunDescription& run = o.run;
     if (isSet("--population")) {
-        o.population = given.population;
-        if (o.population != "fixed" && o.population != "mixed" && o.population != "random") {
-            throw UsageError{"--population takes fixed, mixed or random"};
-        }
+        run.population = populationNamed(given.population);
+        if (!run.population) throw UsageError{"--population takes fixed, mixed or random"};
     }
     if (isSet("--preset")) {
-        o.preset = static_cast<int>(wholeNumber(given.preset, 0, 16, "--preset takes a row number from 0 to 16"));
+        run.preset = static_cast<int>(wholeNumber(given.preset, 0, lastPreset,
+                                                  "--preset takes a row number from 0 to " + std::to_string(lastPreset)));
     }
     if (isSet("--count")) {
-        o.count = static_cast<int32_t>(wholeNumber(
+        run.count = static_cast<int32_t>(wholeNumber(
             given.count, 0, ballCountCeiling, "--count takes a whole number from 0 to " + std::to_string(ballCountCeiling)));
     }
-    if (isSet("--radius")) o.radius = number(given.radius, "--radius takes a number");
+    if (isSet("--radius")) run.radius = number(given.radius, "--radius takes a number");
     if (isSet("--seed")) {
-        o.seed = static_cast<uint32_t>(
-            wholeNumber(given.seed, 0, UINT32_MAX, "--seed takes a whole number from 0 to 4294967295"));
+        run.seed = static_cast<uint32_t>(
+            wholeNumber(given.seed, 0, UINT32_MAX, "--seed takes a whole number from 0 to " + std::to_string(UINT32_MAX)));
     }
     if (isSet("--steps")) {
-        o.steps = wholeNumber(given.steps, 0, 1LL << 62, "--steps takes a whole number of 0 or more");
+        run.steps = wholeNumber(given.steps, 0, 1LL << 62, "--steps takes a whole number of 0 or more");
     }
-    if (isSet("--output") && o.outputFolder.empty()) throw UsageError{"--output needs a folder"};
+    if (isSet("--output") && run.outputFolder.empty()) throw UsageError{"--output needs a folder"};
     for (const auto& [name, file] : {std::pair{"--stats", &o.statsFile}, std::pair{"--profile", &o.profileFile},
                                      std::pair{"--field", &o.fieldFile}, std::pair{"--report", &o.reportFile}}) {
         if (isSet(name) && file->empty()) throw UsageError{std::string(name) + " needs a file name"};
@@ -110,35 +105,17 @@ void readValues(const CLI::App& app, const Given& given, BatchOptions& o) {
     for (size_t i = 0; i < coefficientCount; ++i) {
         const Coefficient& c = coefficients[i];
         if (!isSet(c.option)) continue;
-        const std::string refusal = std::string(c.option) + " takes " + coefficientRange(c);
-        const double value = number(given.coefficients[i], refusal);
-        if (!c.allows(value)) throw UsageError{refusal};
-        o.coefficients[i] = value;
+        const double value = number(given.coefficients[i], std::string(c.option) + " takes " + coefficientRange(c));
+        if (const std::optional<std::string> refusal = coefficientRefusal(c, value)) throw UsageError{*refusal};
+        run.coefficients[i] = value;
     }
 }
 
 // What only makes sense together, checked once every option is read.
 void checkCombinations(const BatchOptions& o) {
     if (o.drawInline && o.drawThread) throw UsageError{"--draw-inline and --draw-thread exclude each other"};
-    if (o.loadFile.empty() == o.population.empty()) throw UsageError{"give either --load FILE or --population TYPE"};
-    if (!o.loadFile.empty() && (o.preset || o.count || o.radius)) {
-        throw UsageError{"--preset, --count and --radius go with --population"};
-    }
-    if (o.preset && o.population != "fixed") throw UsageError{"--preset goes with --population fixed"};
-    if ((o.count || o.radius) && o.population == "mixed") {
-        throw UsageError{"--count and --radius go with --population fixed or random"};
-    }
-    if (o.radius) {
-        // The limits of the dialogs' radius buttons: a ball of another size
-        // does not fit the room, or not its bins.
-        const double largest = o.population == "random" ? 40.0 : 50.0;
-        if (!(*o.radius >= 0.5 && *o.radius <= largest)) {
-            throw UsageError{"--radius takes a number from 0.5 to " + formatText("%.0f", largest) +
-                             " with --population " + o.population};
-        }
-    }
-    if (o.steps < 0) throw UsageError{"--steps K is required"};
-    if (o.averageFrom && *o.averageFrom > o.steps) throw UsageError{"--average-from takes a step from 0 to --steps"};
+    if (const std::optional<std::string> refusal = combinationRefusal(o.run)) throw UsageError{*refusal};
+    if (o.averageFrom && *o.averageFrom > o.run.steps) throw UsageError{"--average-from takes a step from 0 to --steps"};
 }
 
 }  // namespace
@@ -180,7 +157,7 @@ std::string wrapped(const std::string& text, size_t width) {
 
 }  // namespace
 
-std::optional<int> parseBatchOptions(int argc, char** argv, BatchOptions& o) {
+std::optional<int> parseBatchOptions(int argc, char** argv, BatchOptions& o, ToolConsole& console) {
     CLI::App app{"Runs the Caloria simulation without a window, for measurements and bit-for-bit comparisons.\n"
                  "At the end it prints steps=K balls=N seconds=S steps_per_second=R.",
                  "caloria-batch"};
@@ -195,35 +172,40 @@ std::optional<int> parseBatchOptions(int argc, char** argv, BatchOptions& o) {
 
     Given given;
     using namespace option_group;
-    app.add_option("--load", o.loadFile, "start from a state file saved earlier (the \"Saved state\" choice)")
+    app.add_option("--load", o.run.loadFile, "start from a state file saved earlier (the \"Saved state\" choice)")
         ->type_name("FILE")
         ->group(population);
     app.add_option("--population", given.population, "build a new population: fixed, mixed or random sizes")
         ->type_name("TYPE")
         ->group(population);
-    app.add_option("--preset", given.preset, "row of the fixed-size list, 0 to 16")->type_name("N")->group(population);
+    app.add_option("--preset", given.preset, "row of the fixed-size list, 0 to " + std::to_string(lastPreset))
+        ->type_name("N")
+        ->group(population);
     app.add_option("--count", given.count,
                    "number of balls, 0 to " + std::to_string(ballCountCeiling) + " (fixed or random)")
         ->type_name("N")
         ->group(population);
-    app.add_option("--radius", given.radius, "ball radius, 0.5 to 50 with fixed, 0.5 to 40 with random")
+    app.add_option("--radius", given.radius,
+                   formatText("ball radius, %g to %g with fixed, %g to %g with random", smallestRadius,
+                              largestFixedRadius, smallestRadius, largestRandomRadius))
         ->type_name("R")
         ->group(population);
-    app.add_option("--seed", given.seed, "seed of the random numbers, 0 to 4294967295 (default: from the clock)")
+    app.add_option("--seed", given.seed,
+                   "seed of the random numbers, 0 to " + std::to_string(UINT32_MAX) + " (default: from the clock)")
         ->type_name("S")
         ->group(population);
 
     app.add_option("--steps", given.steps, "number of steps to run (required)")->type_name("K")->group(run);
-    app.add_option("--save", o.saveFile, "save the whole run to FILE at the end of step K")
+    app.add_option("--save", o.run.saveFile, "save the whole run to FILE at the end of step K")
         ->type_name("FILE")
         ->group(run);
     app.add_flag("--quiet", o.quiet, "print only the summary line (no dialog lines, no progress line)")->group(run);
 
-    app.add_option("--output", o.outputFolder, "folder of the frame logs and snapshots (made if missing)")
+    app.add_option("--output", o.run.outputFolder, "folder of the frame logs and snapshots (made if missing)")
         ->type_name("DIR")
         ->group(outputs);
-    app.add_flag("--frame-logs", o.frameLogs, "write a frame log every tenth step")->group(outputs);
-    app.add_flag("--snapshots", o.snapshots, "write a bitmap snapshot every tenth step")->group(outputs);
+    app.add_flag("--frame-logs", o.run.frameLogs, "write a frame log every tenth step")->group(outputs);
+    app.add_flag("--snapshots", o.run.snapshots, "write a bitmap snapshot every tenth step")->group(outputs);
 
     app.add_flag("--no-draw", o.noDraw, "do not draw the balls (fastest; no snapshots' pictures)")->group(drawing);
     app.add_flag("--plain-search", o.plainSearch, "use the reference contact search (same results, slower)")
@@ -273,12 +255,15 @@ std::optional<int> parseBatchOptions(int argc, char** argv, BatchOptions& o) {
         checkCombinations(o);
     } catch (const CLI::Success& done) {
         // --help or --version: printed on standard output, exit 0.
-        return app.exit(done);
+        std::ostringstream out, err;
+        const int code = app.exit(done, out, err);
+        console.print(out.str() + err.str());
+        return code;
     } catch (const CLI::ParseError& error) {
-        std::fprintf(stderr, "caloria-batch: %s\n%s", error.what(), usage);
+        console.usageError(error.what(), usage);
         return 2;
     } catch (const UsageError& error) {
-        std::fprintf(stderr, "caloria-batch: %s\n%s", error.message.c_str(), usage);
+        console.usageError(error.message, usage);
         return 2;
     }
     return std::nullopt;

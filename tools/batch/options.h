@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "tools/batch/batch.h"
+#include "tools/console/tool_console.h"
 
 namespace caloria {
 
@@ -17,10 +18,10 @@ inline constexpr const char* drawing = "Drawing/Comparison";
 }  // namespace option_group
 
 // Reads the command line into options. Returns nothing when the run should
-// go ahead; otherwise the exit code to end with at once, having printed what
-// was asked: the help or the version (0), or a usage error with the usage on
-// standard error (2).
-std::optional<int> parseBatchOptions(int argc, char** argv, BatchOptions& options);
+// go ahead; otherwise the exit code to end with at once, having printed on
+// console what was asked: the help or the version (0), or a usage error
+// with the usage (2).
+std::optional<int> parseBatchOptions(int argc, char** argv, BatchOptions& options, ToolConsole& console);
 
 // The short usage that follows a usage error's message.
 const char* batchUsage();

@@ -42,32 +42,32 @@ const char* stateName(RunState state) {
     return "missing";
 }
 
-bool collectSummary(const std::string& folder, Summary& summary, std::string& error) {
+IoOutcome<Summary> collectSummary(const std::string& folder) {
+    IoOutcome<Summary> outcome;
+    const auto refuse = [&](const std::string& message) {
+        static_cast<IoResult&>(outcome) = IoResult::failure(message);
+        return outcome;
+    };
     bool found = false;
     const auto manifest = readCsv((fs::path(folder) / "runs.csv").string(), found);
-    if (!found || manifest.empty()) {
-        error = "no run table " + (fs::path(folder) / "runs.csv").string();
-        return false;
-    }
+    if (!found || manifest.empty()) return refuse("no run table " + (fs::path(folder) / "runs.csv").string());
     const std::vector<std::string>& header = manifest[0];
     if (header.size() < 5 || header[0] != "run" || header[1] != "folder" || header[2] != "steps" ||
         header[3] != "average_from") {
-        error = "the run table does not start with run,folder,steps,average_from";
-        return false;
+        return refuse("the run table does not start with run,folder,steps,average_from");
     }
-    summary = Summary{};
+    Summary& summary = outcome.value;
     summary.parameters.assign(header.begin() + 4, header.end());
     for (size_t r = 1; r < manifest.size(); ++r) {
         const auto& fields = manifest[r];
         if (fields.size() != header.size()) {
-            error = "row " + std::to_string(r) + " of the run table has " + std::to_string(fields.size()) + " fields";
-            return false;
+            return refuse("row " + std::to_string(r) + " of the run table has " + std::to_string(fields.size()) +
+                          " fields");
         }
         // A run's folder is a name beside the table, never a path elsewhere.
         const std::string& name = fields[1];
         if (name.empty() || name.find_first_of("/\\:") != std::string::npos || name == "." || name == "..") {
-            error = "row " + std::to_string(r) + " of the run table names a folder outside the sweep";
-            return false;
+            return refuse("row " + std::to_string(r) + " of the run table names a folder outside the sweep");
         }
         Summary::Row row;
         row.run = fields[0];
@@ -126,7 +126,7 @@ bool collectSummary(const std::string& folder, Summary& summary, std::string& er
         }
         row.means.resize(summary.measures.size(), std::nan(""));
     }
-    return true;
+    return outcome;
 }
 
 std::string summaryCsv(const Summary& summary) {
@@ -169,26 +169,27 @@ std::vector<std::string> problems(const Summary& summary, const std::string& fol
     return lines;
 }
 
-int collect(const std::string& folder) {
-    Summary summary;
-    std::string error;
-    if (!collectSummary(folder, summary, error)) {
-        std::fprintf(stderr, "caloria-sweep: %s\n", error.c_str());
+int collect(const std::string& folder, ToolConsole& console) {
+    const IoOutcome<Summary> collected = collectSummary(folder);
+    if (!collected.ok) {
+        console.problem(collected.message);
         return 1;
     }
+    const Summary& summary = collected.value;
     const std::string csv = (fs::path(folder) / "summary.csv").string();
     const std::string page = (fs::path(folder) / "sweep.html").string();
-    if (!writeFile(csv, summaryCsv(summary), "summary") || !writeFile(page, summaryHtml(summary), "sweep page")) {
+    if (!writeFile(csv, summaryCsv(summary), "summary", console) ||
+        !writeFile(page, summaryHtml(summary), "sweep page", console)) {
         return 1;
     }
     const std::vector<std::string> lines = problems(summary, folder);
-    std::printf("%zu of %zu runs collected into %s and %s\n", summary.rows.size() - lines.size(), summary.rows.size(),
-                csv.c_str(), page.c_str());
-    std::fflush(stdout);
-    for (const std::string& line : lines) std::fprintf(stderr, "caloria-sweep: %s\n", line.c_str());
+    const std::string runs = std::to_string(summary.rows.size());
+    console.print(std::to_string(summary.rows.size() - lines.size()) + " of " + runs + " runs collected into " + csv +
+                  " and " + page + "\n");
+    for (const std::string& line : lines) console.problem(line);
     if (!lines.empty()) {
-        std::fprintf(stderr, "caloria-sweep: %zu of %zu runs are not a success (marked in the status column of %s)\n",
-                     lines.size(), summary.rows.size(), csv.c_str());
+        console.problem(std::to_string(lines.size()) + " of " + runs +
+                        " runs are not a success (marked in the status column of " + csv + ")");
         return 1;
     }
     return 0;

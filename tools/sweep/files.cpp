@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -61,9 +60,9 @@ std::string readWhole(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool writeFile(const std::string& path, const std::string& text, const char* kind) {
+bool writeFile(const std::string& path, const std::string& text, const char* kind, ToolConsole& console) {
     const IoResult result = writeTextFile(kind, path.c_str(), text);
-    if (!result.ok) std::fprintf(stderr, "caloria-sweep: %s\n", result.message.c_str());
+    if (!result.ok) console.problem(result.message);
     return result.ok;
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/console/tool_console.h"
+
 namespace caloria::sweep {
 
 // text read whole as a number from low to high; false otherwise.
@@ -23,7 +25,8 @@ std::vector<std::vector<std::string>> readCsv(const std::string& path, bool& fou
 // The whole file as text; empty when it cannot be read.
 std::string readWhole(const std::string& path);
 
-// Writes text as the whole file; on failure prints why and returns false.
-bool writeFile(const std::string& path, const std::string& text, const char* kind);
+// Writes text as the whole file; on failure reports why on console and
+// returns false.
+bool writeFile(const std::string& path, const std::string& text, const char* kind, ToolConsole& console);
 
 }  // namespace caloria::sweep

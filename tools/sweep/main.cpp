@@ -1,6 +1,5 @@
 // caloria-sweep: runs a grid of caloria-batch runs through GNU parallel (or
 // writes Slurm job arrays), and collects their statistics.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -8,18 +7,19 @@
 
 int main(int argc, char** argv) {
     using namespace caloria::sweep;
+    caloria::ToolConsole console("caloria-sweep");
     Command command;
     std::string text;
     switch (parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), command, text)) {
         case Parsed::printed:
-            std::fputs(text.c_str(), stdout);
+            console.print(text);
             return 0;
         case Parsed::usage:
-            std::fprintf(stderr, "caloria-sweep: %s\n%s", text.c_str(), usage());
+            console.usageError(text, usage());
             return 2;
         case Parsed::go:
             break;
     }
-    if (command.kind == Command::Kind::collect) return collect(command.collectFolder);
-    return runSweep(command.options, argv[0]);
+    if (command.kind == Command::Kind::collect) return collect(command.collectFolder, console);
+    return runSweep(command.options, argv[0], console);
 }

@@ -29,13 +29,14 @@ std::string programFolder(const std::string& programPath) {
 
 // Runs program with arguments, no shell in between, and the given variable
 // set in its environment; its exit code, or -1 when it could not be started.
-int runProgram(const std::vector<std::string>& arguments, const std::string& variable) {
+int runProgram(const std::vector<std::string>& arguments, const std::string& variable, ToolConsole& console) {
 #ifdef _WIN32
     (void)arguments;
     (void)variable;
-    std::fprintf(stderr, "caloria-sweep: GNU parallel runs on Linux; use --dry-run or --slurm here\n");
+    console.problem("GNU parallel runs on Linux; use --dry-run or --slurm here");
     return -1;
 #else
+    (void)console;
     std::vector<char*> argv;
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -59,11 +60,11 @@ int runProgram(const std::vector<std::string>& arguments, const std::string& var
 // What an earlier sweep in the same folder left that would otherwise pass
 // for this one's: every output of the grid's runs, the collected table and
 // page, and the job scripts. Only these names are removed.
-bool removeOldOutputs(const std::string& folder, const std::vector<GridRun>& runs) {
+bool removeOldOutputs(const std::string& folder, const std::vector<GridRun>& runs, ToolConsole& console) {
     std::error_code error;
     auto remove = [&](const fs::path& path) {
         fs::remove(path, error);
-        if (error) std::fprintf(stderr, "caloria-sweep: cannot remove %s: %s\n", path.string().c_str(), error.message().c_str());
+        if (error) console.problem("cannot remove " + path.string() + ": " + error.message());
         return !error;
     };
     bool ok = true;
@@ -78,29 +79,30 @@ bool removeOldOutputs(const std::string& folder, const std::vector<GridRun>& run
     return ok;
 }
 
-int writeSlurm(const SweepOptions& options, const std::string& folder, const std::string& commandsFile, size_t runs) {
+int writeSlurm(const SweepOptions& options, const std::string& folder, const std::string& commandsFile, size_t runs,
+               ToolConsole& console) {
     const std::vector<SlurmArray> arrays = slurmArrays(options, runs);
     std::vector<std::string> scripts;
     for (const SlurmArray& array : arrays) {
         const std::string script = (fs::path(folder) / array.file).string();
-        if (!writeFile(script, slurmScript(options, commandsFile, folder, array, runs), "Slurm script")) return 1;
+        if (!writeFile(script, slurmScript(options, commandsFile, folder, array, runs), "Slurm script", console)) return 1;
         scripts.push_back(script);
     }
     if (arrays.size() > 1) {
-        std::printf("%zu runs are more than an array may hold (--array-limit %lld, the cluster's MaxArraySize - 1): "
-                    "%zu job arrays, submit each:\n",
-                    runs, options.arrayLimit, arrays.size());
+        console.print(std::to_string(runs) + " runs are more than an array may hold (--array-limit " +
+                      std::to_string(options.arrayLimit) + ", the cluster's MaxArraySize - 1): " +
+                      std::to_string(arrays.size()) + " job arrays, submit each:\n");
     } else {
-        std::printf("submit with:\n");
+        console.print("submit with:\n");
     }
-    for (const std::string& script : scripts) std::printf("  sbatch %s\n", shellQuote(script).c_str());
-    std::printf("then: caloria-sweep collect %s\n", shellQuote(folder).c_str());
+    for (const std::string& script : scripts) console.print("  sbatch " + shellQuote(script) + "\n");
+    console.print("then: caloria-sweep collect " + shellQuote(folder) + "\n");
     return 0;
 }
 
 }  // namespace
 
-int runSweep(const SweepOptions& given, const std::string& programPath) {
+int runSweep(const SweepOptions& given, const std::string& programPath, ToolConsole& console) {
     SweepOptions options = given;
     std::error_code error;
     const std::string folder = fs::absolute(options.folder, error).lexically_normal().string();
@@ -113,31 +115,31 @@ int runSweep(const SweepOptions& given, const std::string& programPath) {
         options.batch = fs::absolute(options.batch, error).string();
     }
     if ((folder + options.batch).find_first_of("\r\n") != std::string::npos) {
-        std::fprintf(stderr, "caloria-sweep: a folder or program name with a line end cannot go into a command line\n");
+        console.problem("a folder or program name with a line end cannot go into a command line");
         return 2;
     }
     // In a file name pattern a backslash turns every % sign off, %A_%a too.
     if (options.slurm && folder.find('\\') != std::string::npos) {
-        std::fprintf(stderr, "caloria-sweep: Slurm takes no backslash in the folder of the job logs: %s\n", folder.c_str());
+        console.problem("Slurm takes no backslash in the folder of the job logs: " + folder);
         return 2;
     }
     fs::create_directories(folder, error);
     if (error) {
-        std::fprintf(stderr, "caloria-sweep: cannot create %s: %s\n", folder.c_str(), error.message().c_str());
+        console.problem("cannot create " + folder + ": " + error.message());
         return 1;
     }
     const std::vector<GridRun> runs = expandGrid(options, folder);
-    if (!removeOldOutputs(folder, runs)) return 1;
+    if (!removeOldOutputs(folder, runs, console)) return 1;
     std::string commands;
     for (const GridRun& run : runs) commands += commandLine(options, run) + "\n";
     const std::string commandsFile = (fs::path(folder) / "commands.txt").string();
-    if (!writeFile(commandsFile, commands, "command file") ||
-        !writeFile((fs::path(folder) / "runs.csv").string(), manifestCsv(options, runs), "run table") ||
-        !writeFile((fs::path(folder) / "settings.csv").string(), settingsCsv(options), "settings")) {
+    if (!writeFile(commandsFile, commands, "command file", console) ||
+        !writeFile((fs::path(folder) / "runs.csv").string(), manifestCsv(options, runs), "run table", console) ||
+        !writeFile((fs::path(folder) / "settings.csv").string(), settingsCsv(options), "settings", console)) {
         return 1;
     }
-    std::printf("%zu runs, one command line each in %s\n", runs.size(), commandsFile.c_str());
-    if (options.slurm) return writeSlurm(options, folder, commandsFile, runs.size());
+    console.print(std::to_string(runs.size()) + " runs, one command line each in " + commandsFile + "\n");
+    if (options.slurm) return writeSlurm(options, folder, commandsFile, runs.size(), console);
     if (options.dryRun) return 0;
 
     std::vector<std::string> parallel = {"parallel", "--will-cite", "--joblog",
@@ -145,15 +147,14 @@ int runSweep(const SweepOptions& given, const std::string& programPath) {
     if (options.jobs) parallel.insert(parallel.end(), {"--jobs", std::to_string(*options.jobs)});
     if (!options.sshLoginFile.empty()) parallel.insert(parallel.end(), {"--sshloginfile", options.sshLoginFile});
     parallel.insert(parallel.end(), {"--arg-file", commandsFile});
-    std::fflush(stdout);
     // The command lines are POSIX shell, whatever shell started this program.
-    const int code = runProgram(parallel, "PARALLEL_SHELL=/bin/sh");
+    const int code = runProgram(parallel, "PARALLEL_SHELL=/bin/sh", console);
     if (code < 0) {
-        std::fprintf(stderr, "caloria-sweep: cannot run GNU parallel (Debian: apt-get install parallel)\n");
+        console.problem("cannot run GNU parallel (Debian: apt-get install parallel)");
         return 1;
     }
     // collect names every run that failed; parallel's count agrees with it.
-    const int collected = collect(folder);
+    const int collected = collect(folder, console);
     return code != 0 ? 1 : collected;
 }
 

@@ -14,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "io/io_result.h"
+#include "tools/console/tool_console.h"
+
 namespace caloria::sweep {
 
 // ---- Options (options.cpp) ----
@@ -161,8 +164,8 @@ std::string slurmScript(const SweepOptions& options, const std::string& commands
 
 // Writes the command lines and the run table into options.folder, removes
 // the runs' old outputs, then runs them (or writes the Slurm scripts); the
-// process exit code.
-int runSweep(const SweepOptions& options, const std::string& programPath);
+// process exit code. What it says and what fails goes to console.
+int runSweep(const SweepOptions& options, const std::string& programPath, ToolConsole& console);
 
 // ---- Collection (collect.cpp) ----
 
@@ -194,15 +197,17 @@ struct Summary {
     // settings.csv, when the sweep wrote one.
     std::vector<std::pair<std::string, std::string>> settings;
 };
-bool collectSummary(const std::string& folder, Summary& summary, std::string& error);
+// The summary of the runs of folder; a failure names the run table and what
+// is wrong with it.
+IoOutcome<Summary> collectSummary(const std::string& folder);
 std::string summaryCsv(const Summary& summary);
 // One line for each run that is not a success, naming it and what it lacks.
 std::vector<std::string> problems(const Summary& summary, const std::string& folder);
 
 // Reads the runs of folder, writes summary.csv and sweep.html there; the
-// process exit code: 1 when any run is not a success (each one named on
-// standard error, the rest still collected).
-int collect(const std::string& folder);
+// process exit code: 1 when any run is not a success (each one named as a
+// problem on console, the rest still collected).
+int collect(const std::string& folder, ToolConsole& console);
 
 // ---- The page (page.cpp) ----
 std::string summaryHtml(const Summary& summary);
