@@ -29,7 +29,6 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 // Series colours: temperatures take the program's own scale, so the coolest
 // line is the blue of a cool ball and the warmest the red of a hot one.
 uint32_t scale(double degrees) { return temperatureColor(degrees); }
-constexpr uint32_t grey = 0x00555555;
 constexpr uint32_t black = 0x00222222;
 
 // Mechanisms of the heat budget: warming ones in warm colours, cooling ones
