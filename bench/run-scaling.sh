@@ -16,7 +16,8 @@
 # are built); the peak memory of the 1,000,000-ball run; and a check that the
 # fast search and the plain chain walk leave the same state after 10 steps of
 # 200,000 balls (the plain walk takes minutes; PLAIN_CHECK=0 leaves it out).
-# Usage: bench/run-scaling.sh [build-dir]     (ROUNDS=3, WARMUP=6, SIZES="12500 ... 1000000")
+# Usage: bench/run-scaling.sh [build-dir]     (ROUNDS=3, WARMUP=6, SIZES="12500 ... 1000000",
+#        OTHER=other-build-dir to set each figure beside another build's, run alternately)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
@@ -32,19 +33,8 @@ trap 'rm -rf "$work"' EXIT
 
 radius() { awk -v n="$1" 'BEGIN { printf "%.4f", 2 * sqrt(25000 / n) }'; }
 
-# A state file of n balls spread at random over the room, at rest or nearly,
-# in the Fixed grid (the batch runner's --radius stops at the dialogs' 0.5,
-# which a million balls of this area would pass).
-starting_state() {
-  awk -v n="$1" -v r="$(radius "$1")" 'BEGIN {
-    srand(n)
-    mass = r * 3.14159 * r * r * 1.20062 / 1000
-    printf "%d\n10.00\n0.9901\n0.999990\n1.275\n0.040\n   1.5\n0\n200\n3\n", n
-    for (i = 0; i < n; i++)
-      printf "%9.4f %10.4f %9.4f %10.4f %9.4f %10d %9.6f %9.4f\n", rand() * 1200 - 600, rand() * 600 - 300,
-        int(rand() * 5) - 2, int(rand() * 5) - 2, 21.0, 16711680, mass, r
-  }' > "$2"
-}
+# A state file of n balls spread at random over the room.
+starting_state() { bench/scattered-state.sh "$1" "$(radius "$1")" "$2"; }
 
 median() { printf '%s\n' "$@" | sort -g | sed -n "$(( ($# + 1) / 2 ))p"; }
 
@@ -55,27 +45,54 @@ for n in $sizes; do
 done
 
 warmup=${WARMUP:-6}
-seconds_of() {
-  "$batch" --load "$work/settled_$1.dat" --steps "$2" --no-draw --quiet | sed -n 's/.*seconds=\([0-9.]*\).*/\1/p'
+seconds_of() {  # batch n steps
+  "$1" --load "$work/settled_$2.dat" --steps "$3" --no-draw --quiet | sed -n 's/.*seconds=\([0-9.]*\).*/\1/p'
 }
-declare -A figures firsts
-for _ in $(seq "$rounds"); do
+# The steady cost and the first steps' cost of n balls with one batch runner,
+# in nanoseconds per ball per step.
+measure() {  # batch n
+  local steps first whole
+  steps=$(( 4000000 / $2 )); [ "$steps" -ge 12 ] || steps=12
+  first=$(seconds_of "$1" "$2" "$warmup")
+  whole=$(seconds_of "$1" "$2" $(( warmup + steps )))
+  awk -v a="$first" -v b="$whole" -v k="$steps" -v w="$warmup" -v n="$2" \
+    'BEGIN { printf "%.1f %.1f\n", (b - a) / k / n * 1e9, a / w / n * 1e9 }'
+}
+# OTHER=dir: the same figures of another build's caloria-batch (main's, say),
+# run alternately with this one's in each round (which goes first alternates
+# too), and this build's figure over the other's, the median of the rounds'
+# ratios.
+other_batch=
+if [ -n "${OTHER:-}" ]; then
+  other_batch="$OTHER/caloria-batch"
+  [ -x "$other_batch" ] || { echo "no $other_batch" >&2; exit 1; }
+fi
+declare -A figures firsts others ratios
+for round in $(seq "$rounds"); do
   for n in $sizes; do
-    steps=$(( 4000000 / n )); [ "$steps" -ge 12 ] || steps=12
-    first=$(seconds_of "$n" "$warmup")
-    whole=$(seconds_of "$n" $(( warmup + steps )))
-    figures[$n]="${figures[$n]:-} $(awk -v a="$first" -v b="$whole" -v k="$steps" -v n="$n" 'BEGIN { printf "%.1f", (b - a) / k / n * 1e9 }')"
-    firsts[$n]="${firsts[$n]:-} $(awk -v a="$first" -v k="$warmup" -v n="$n" 'BEGIN { printf "%.1f", a / k / n * 1e9 }')"
+    if [ -n "$other_batch" ] && [ $(( round % 2 )) = 0 ]; then read -r o _ < <(measure "$other_batch" "$n"); fi
+    read -r steady first < <(measure "$batch" "$n")
+    if [ -n "$other_batch" ] && [ $(( round % 2 )) = 1 ]; then read -r o _ < <(measure "$other_batch" "$n"); fi
+    figures[$n]="${figures[$n]:-} $steady"
+    firsts[$n]="${firsts[$n]:-} $first"
+    if [ -n "$other_batch" ]; then
+      others[$n]="${others[$n]:-} $o"
+      ratios[$n]="${ratios[$n]:-} $(awk -v a="$steady" -v b="$o" 'BEGIN { printf "%.3f", a / b }')"
+    fi
   done
 done
 
 base=""
 for n in $sizes; do [ "$n" = 25000 ] && base=$(median ${figures[$n]}); done
-printf '%10s %8s %14s %10s %14s\n' balls radius ns/ball/step vs-25000 first-steps
+printf '%10s %8s %14s %10s %14s' balls radius ns/ball/step vs-25000 first-steps
+[ -n "$other_batch" ] && printf ' %14s %12s  %s' other-ns this/other "rounds' ratios"
+printf '\n'
 for n in $sizes; do
   m=$(median ${figures[$n]})
-  printf '%10s %8s %14s %10s %14s\n' "$n" "$(radius "$n")" "$m" \
+  printf '%10s %8s %14s %10s %14s' "$n" "$(radius "$n")" "$m" \
     "$(awk -v a="$m" -v b="$base" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else print "-" }')" "$(median ${firsts[$n]})"
+  [ -n "$other_batch" ] && printf ' %14s %12s  %s' "$(median ${others[$n]})" "$(median ${ratios[$n]})" "${ratios[$n]# }"
+  printf '\n'
 done
 echo "(median of $rounds rounds; each size after 60 steps of settling, then $warmup steps left out of ns/ball/step and"
 echo " shown as first-steps; no drawing; Fixed grid of 200-pixel bins)"
